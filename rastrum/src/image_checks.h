@@ -1,0 +1,41 @@
+// Argument checks shared by the pixel primitives, in the order their status
+// codes take precedence: null pointers, then steps, then sizes.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "rastrum.h"
+
+namespace rastrum {
+
+inline bool AnyNull(std::initializer_list<const void*> pointers) {
+  for (const void* p : pointers)
+    if (p == nullptr) return true;
+  return false;
+}
+
+inline bool AnyStepNotPositive(std::initializer_list<int32_t> steps) {
+  for (int32_t s : steps)
+    if (s <= 0) return true;
+  return false;
+}
+
+// -8 for a null pointer, -14 for a step that is not positive, -6 for a width or
+// height below the minimum, else 0.
+inline int32_t CheckImageArgs(std::initializer_list<const void*> pointers, std::initializer_list<int32_t> steps,
+                              int32_t width, int32_t height, int32_t minWidth = 1, int32_t minHeight = 1) {
+  if (AnyNull(pointers)) return RASTRUM_ERR_NULL;
+  if (AnyStepNotPositive(steps)) return RASTRUM_ERR_STEP;
+  if (width < minWidth || height < minHeight) return RASTRUM_ERR_SIZE;
+  return RASTRUM_OK;
+}
+
+// Row r of an image at a byte step; the step is positive and the product can
+// exceed 32 bits on large images, so it is widened first.
+template <class T>
+inline T* Row(T* base, int32_t step, int32_t row) {
+  return base + static_cast<std::ptrdiff_t>(step) * row;
+}
+
+}  // namespace rastrum

@@ -1,0 +1,36 @@
+// The processor levels rastrum has kernels for, and the one in use.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace rastrum {
+
+enum class SimdLevel : int { kGeneric, kSse2, kSsse3, kAvx2, kAvx512 };
+inline constexpr std::size_t kLevelCount = 5;
+
+// The highest level this processor runs, lowered by RASTRUM_SIMD when set.
+SimdLevel DetectLevel();
+// Generic until ImgLibInitStatic selects a level.
+SimdLevel SelectedLevel();
+void SelectLevel(SimdLevel level);
+
+// A per-CPU file's contribution to a kernel table: it overwrites the entries it
+// has a faster version of and leaves the rest as the level below set them.
+template <class Table>
+using TableUpgrade = void (*)(Table&);
+
+// One table per level, each starting from the level below, so a kernel missing
+// at some level falls back level by level down to the generic reference.
+template <class Table>
+std::array<Table, kLevelCount> BuildLevelTables(const std::array<TableUpgrade<Table>, kLevelCount>& upgrades) {
+  std::array<Table, kLevelCount> tables{};
+  Table current{};
+  for (std::size_t level = 0; level < kLevelCount; ++level) {
+    if (upgrades[level] != nullptr) upgrades[level](current);
+    tables[level] = current;
+  }
+  return tables;
+}
+
+}  // namespace rastrum

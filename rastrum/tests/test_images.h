@@ -1,0 +1,43 @@
+// Images for the tests: padded rows, random content, sub-rectangles, and a
+// guard band that shows any write outside the rectangle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rastrum_test {
+
+// A w × h image of bpp-byte pixels with a step larger than the row and a guard
+// band around it; data() points at the top-left pixel.
+class Image {
+ public:
+  Image(int width, int height, int bytesPerPixel, int padding = 7, uint32_t seed = 1);
+  uint8_t* data() { return storage_.data() + kGuard; }
+  const uint8_t* data() const { return storage_.data() + kGuard; }
+  int step() const { return step_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int bpp() const { return bpp_; }
+  uint8_t* at(int x, int y) { return data() + y * step_ + x * bpp_; }
+  const uint8_t* at(int x, int y) const { return data() + y * step_ + x * bpp_; }
+  void FillRandom(uint32_t seed);
+  void Fill(uint8_t value);
+  // True when no byte outside the w × h pixels differs from a snapshot.
+  bool OutsideUnchanged(const Image& before) const;
+  // The bytes of the pixels only, row after row.
+  std::vector<uint8_t> Pixels() const;
+
+ private:
+  static constexpr int kGuard = 64;
+  int width_, height_, bpp_, step_;
+  std::vector<uint8_t> storage_;
+};
+
+// A shared image from ../shared/data as RGB888 (blue, green, red), or empty.
+Image LoadSharedImage(const std::string& name);
+
+// Peak signal-to-noise ratio in dB of two equally sized byte sequences.
+double Psnr(const uint8_t* a, const uint8_t* b, size_t count);
+
+}  // namespace rastrum_test

@@ -1,0 +1,56 @@
+// Loads rastrum.dll by name, as a caller of the library does, binds exports
+// by their undecorated names and checks a few primitives against known bytes.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int gFailures = 0;
+
+void Check(bool ok, const char* what) {
+  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+  if (!ok) ++gFailures;
+}
+
+template <class Fn>
+Fn Bind(HMODULE library, const char* name) {
+  Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  Check(fn != nullptr, name);
+  return fn;
+}
+
+using InitFn = int32_t(__cdecl*)();
+using SwapFn = int32_t(__cdecl*)(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, const int32_t*);
+
+}  // namespace
+
+int main() {
+  HMODULE library = LoadLibraryA("rastrum.dll");
+  Check(library != nullptr, "LoadLibraryA(\"rastrum.dll\")");
+  if (library == nullptr) return 1;
+
+  auto init = Bind<InitFn>(library, "ImgLibInitStatic");
+  auto swap = Bind<SwapFn>(library, "SwapC4ToC3");
+  if (init == nullptr || swap == nullptr) return 1;
+
+  Check(init() == 1, "ImgLibInitStatic returns 1");
+  uint8_t src[4 * 20];
+  for (int i = 0; i < 80; ++i) src[i] = static_cast<uint8_t>(i);
+  uint8_t dst[3 * 20 + 1];
+  dst[60] = 0xEE;
+  const int32_t order[3] = {1, 0, 2};
+  Check(swap(src, 80, dst, 60, 20, 1, order) == 0, "SwapC4ToC3 succeeds");
+  bool bytes = dst[60] == 0xEE;
+  for (int p = 0; p < 20; ++p)
+    bytes = bytes && dst[3 * p] == 4 * p + 1 && dst[3 * p + 1] == 4 * p && dst[3 * p + 2] == 4 * p + 2;
+  Check(bytes, "SwapC4ToC3 (1, 0, 2) bytes");
+  const int32_t badOrder[3] = {0, 4, 1};
+  Check(swap(src, 80, dst, 60, 20, 1, badOrder) == -60, "SwapC4ToC3 order 4 gives -60");
+
+  FreeLibrary(library);
+  std::printf("%d failed\n", gFailures);
+  return gFailures == 0 ? 0 : 1;
+}
