@@ -4,6 +4,8 @@
 
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_display.h"
+#include "platform/sim/sim_file_system.h"
+#include "platform/sim/sim_library_loader.h"
 #include "platform/sim/sim_message_boxes.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_text_log.h"
@@ -26,6 +28,8 @@ struct SimPc {
   SimRegistry registry;
   SimDisplay display;
   SimUsbBus usb;
+  SimFileSystem files;
+  SimLibraryLoader libraries;
 };
 
 }  // namespace vexa::sim

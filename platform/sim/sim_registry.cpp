@@ -1,7 +1,6 @@
 #include "platform/sim/sim_registry.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/sim/windows_names.h"
 
 namespace vexa::sim {
 
@@ -19,17 +18,11 @@ class SimRegistry::Key final : public RegistryKey {
   std::string path_;
 };
 
-std::string SimRegistry::Normalised(const std::string& path) {
-  std::string lower = path;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
-
 std::unique_ptr<RegistryKey> SimRegistry::CreateLocalMachineKey(const char* path) { return Create(path); }
 
 std::unique_ptr<RegistryKey> SimRegistry::Create(const std::string& path) {
-  if (failedCreates_.contains(Normalised(path))) return nullptr;
-  keys_.insert(Normalised(path));
+  if (failedCreates_.contains(FoldCase(path))) return nullptr;
+  keys_.insert(FoldCase(path));
   return std::make_unique<Key>(*this, path);
 }
 
@@ -38,17 +31,17 @@ bool SimRegistry::SetDword(const std::string& path, const char* valueName, uint3
     if (*writesLeft_ == 0) return false;
     --*writesLeft_;
   }
-  values_[Normalised(path)][Normalised(valueName)] = value;
+  values_[FoldCase(path)][FoldCase(valueName)] = value;
   writes_.push_back({path, valueName, value});
   return true;
 }
 
-bool SimRegistry::KeyExists(const std::string& path) const { return keys_.contains(Normalised(path)); }
+bool SimRegistry::KeyExists(const std::string& path) const { return keys_.contains(FoldCase(path)); }
 
 std::optional<uint32_t> SimRegistry::Dword(const std::string& keyPath, const std::string& valueName) const {
-  const auto key = values_.find(Normalised(keyPath));
+  const auto key = values_.find(FoldCase(keyPath));
   if (key == values_.end()) return std::nullopt;
-  const auto value = key->second.find(Normalised(valueName));
+  const auto value = key->second.find(FoldCase(valueName));
   if (value == key->second.end()) return std::nullopt;
   return value->second;
 }

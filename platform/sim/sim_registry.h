@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/sim/windows_names.h"
 
 namespace vexa::sim {
 
@@ -29,12 +30,11 @@ class SimRegistry final : public Registry {
   const std::vector<RegistryWrite>& Writes() const { return writes_; }
 
   // Faults: creating this key fails; DWORD writes after this many successful ones fail.
-  void FailCreate(const std::string& path) { failedCreates_.insert(Normalised(path)); }
+  void FailCreate(const std::string& path) { failedCreates_.insert(FoldCase(path)); }
   void FailDwordWritesAfter(size_t successfulWrites) { writesLeft_ = successfulWrites; }
 
  private:
   class Key;
-  static std::string Normalised(const std::string& path);
   std::unique_ptr<RegistryKey> Create(const std::string& path);
   bool SetDword(const std::string& path, const char* valueName, uint32_t value);
 

@@ -1,19 +1,13 @@
 #include "platform/sim/sim_usb_bus.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "platform/sim/windows_names.h"
 
 namespace vexa::sim {
 namespace {
 
 constexpr uint32_t kErrorInvalidHandle = 6;
-
-// Device paths are case-insensitive on Windows.
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 }  // namespace
 
@@ -52,10 +46,10 @@ std::unique_ptr<DeviceInterfaceList> SimUsbBus::PresentInterfaces(const Guid& in
 
 uint32_t SimUsbBus::OpenDevice(const char* path, OsHandle& handle) {
   handle = kInvalidHandle;
-  const std::string wanted = Lower(path);
+  const std::string wanted = FoldCase(path);
   for (const auto& device : devices_) {
     if (!device->PresentsInterface()) continue;
-    const std::string base = Lower(device->Config().interfacePath);
+    const std::string base = FoldCase(device->Config().interfacePath);
     OpenFile file{device, FileKind::Interface, PipeEnd::ToDevice, device->Epoch()};
     if (wanted == base) {
       if (!device->Config().interfaceOpens) return kErrorGenFailure;
