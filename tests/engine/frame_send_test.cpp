@@ -149,9 +149,14 @@ TEST_F(DeviceCommandTest, OpensThePipesItNeeds) {
   EXPECT_EQ(pc.usb.OpenHandleCount(), 0u);
 }
 
-TEST_F(DeviceCommandTest, NoDeviceMeansNoPauseAndNothingSent) {
+TEST_F(DeviceCommandTest, PipesThatWontOpenMeanNoPauseAndNothingSent) {
   EXPECT_EQ(transport.SendDeviceCommand(kDeviceCommandExit), 0);
   EXPECT_TRUE(capture.calls.empty());
+  const auto device = pc.PlugDevice();
+  pc.usb.FailPipeOpen(sim::PipeEnd::ToDevice, true);
+  EXPECT_EQ(transport.SendDeviceCommand(kDeviceCommandExit), 0);
+  EXPECT_TRUE(capture.calls.empty());
+  EXPECT_TRUE(device->Commands().empty());
 }
 
 TEST_F(DeviceCommandTest, AFailedWriteIsReportedButThePipesStillClose) {
