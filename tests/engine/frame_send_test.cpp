@@ -76,6 +76,8 @@ TEST_F(FrameSendTest, YuvFrameReachesTheScreen) {
   const auto payload = FramePayload(FrameYuv420SemiPlanar, 800, 480, 576000);
   const CommandPacket header = BuildCommandPacket(2, 16, payload.data());
   EXPECT_EQ(packets[0], std::vector<uint8_t>(header.begin(), header.end()));
+  EXPECT_EQ(device->WriteSizes().front(), 24u) << "the header is a write of its own";
+  EXPECT_EQ(device->WriteSizes().size(), 10u);
   EXPECT_EQ(device->FramesShown(), 1u);
   EXPECT_EQ(device->BadHeaders(), 0u);
   const auto picture = device->Picture();
