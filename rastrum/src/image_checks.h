@@ -31,6 +31,11 @@ inline int32_t CheckImageArgs(std::initializer_list<const void*> pointers, std::
   return RASTRUM_OK;
 }
 
+// 35 when an odd width or height was rounded down to even, else 0.
+inline int32_t OddSizeStatus(int32_t width, int32_t height) {
+  return (width % 2 != 0 || height % 2 != 0) ? RASTRUM_WARN_ODD_SIZE : RASTRUM_OK;
+}
+
 // Row r of an image at a byte step; the step is positive and the product can
 // exceed 32 bits on large images, so it is widened first.
 template <class T>

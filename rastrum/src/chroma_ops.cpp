@@ -1,0 +1,146 @@
+// Chroma down-sampling and YCbCr layout exports: argument checks, the Y plane
+// copy where one is needed, then the chroma row kernels.
+#include <utility>
+
+#include "chroma_kernels.h"
+#include "image_checks.h"
+#include "rect_copy.h"
+
+using namespace rastrum;
+
+namespace {
+
+struct Plane {
+  const uint8_t* data;
+  int32_t step;
+};
+
+struct MutablePlane {
+  uint8_t* data;
+  int32_t step;
+};
+
+// The Y copy is skipped when the destination is the source plane itself, so a
+// caller can have only the chroma planes converted.
+void CopyLumaUnlessSame(Plane src, MutablePlane dst, int32_t width, int32_t height) {
+  if (src.data == dst.data && src.step == dst.step) return;
+  CopyRect(src.data, src.step, dst.data, dst.step, width, height);
+}
+
+int32_t Check444Args(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, MutablePlane dstCb, MutablePlane dstCr,
+                     int32_t width, int32_t height, int32_t minHeight) {
+  return CheckImageArgs({srcY.data, srcCb.data, srcCr.data, dstY.data, dstCb.data, dstCr.data},
+                        {srcY.step, srcCb.step, srcCr.step, dstY.step, dstCb.step, dstCr.step}, width, height, 2,
+                        minHeight);
+}
+
+// Every sample the half-size planes define is written, so an odd size is no
+// loss here and reports success.
+int32_t Down420(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, MutablePlane dstCb, MutablePlane dstCr,
+                int32_t width, int32_t height) {
+  if (int32_t status = Check444Args(srcY, srcCb, srcCr, dstY, dstCb, dstCr, width, height, 2)) return status;
+  CopyLumaUnlessSame(srcY, dstY, width, height);
+  const auto down = Chroma().down2x2Row;
+  for (const auto& [src, dst] : {std::pair{srcCb, dstCb}, std::pair{srcCr, dstCr}})
+    for (int32_t j = 0; j < height / 2; ++j)
+      down(Row(src.data, src.step, 2 * j), Row(src.data, src.step, 2 * j + 1), Row(dst.data, dst.step, j),
+           width / 2);
+  return RASTRUM_OK;
+}
+
+int32_t Down422(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, MutablePlane dstCb, MutablePlane dstCr,
+                int32_t width, int32_t height) {
+  if (int32_t status = Check444Args(srcY, srcCb, srcCr, dstY, dstCb, dstCr, width, height, 1)) return status;
+  CopyLumaUnlessSame(srcY, dstY, width, height);
+  const auto down = Chroma().down2x1Row;
+  for (const auto& [src, dst] : {std::pair{srcCb, dstCb}, std::pair{srcCr, dstCr}})
+    for (int32_t j = 0; j < height; ++j) down(Row(src.data, src.step, j), Row(dst.data, dst.step, j), width / 2);
+  return RASTRUM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo420Planar(const uint8_t* srcY, int32_t srcYStep,
+                                                           const uint8_t* srcCb, int32_t srcCbStep,
+                                                           const uint8_t* srcCr, int32_t srcCrStep, uint8_t* dstY,
+                                                           int32_t dstYStep, uint8_t* dstCb, int32_t dstCbStep,
+                                                           uint8_t* dstCr, int32_t dstCrStep, int32_t width,
+                                                           int32_t height) {
+  return Down420({srcY, srcYStep}, {srcCb, srcCbStep}, {srcCr, srcCrStep}, {dstY, dstYStep}, {dstCb, dstCbStep},
+                 {dstCr, dstCrStep}, width, height);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo422Planar(const uint8_t* srcY, int32_t srcYStep,
+                                                           const uint8_t* srcCb, int32_t srcCbStep,
+                                                           const uint8_t* srcCr, int32_t srcCrStep, uint8_t* dstY,
+                                                           int32_t dstYStep, uint8_t* dstCb, int32_t dstCbStep,
+                                                           uint8_t* dstCr, int32_t dstCrStep, int32_t width,
+                                                           int32_t height) {
+  return Down422({srcY, srcYStep}, {srcCb, srcCbStep}, {srcCr, srcCrStep}, {dstY, dstYStep}, {dstCb, dstCbStep},
+                 {dstCr, dstCrStep}, width, height);
+}
+
+// The layout conversions below work on pixel pairs (and 2x2 groups for 4:2:0):
+// an odd last column or row is left unconverted and reported with 35.
+
+RASTRUM_API int32_t RASTRUM_CALL YCbCr420PlanarToSemiPlanar(const uint8_t* srcY, int32_t srcYStep,
+                                                            const uint8_t* srcCb, int32_t srcCbStep,
+                                                            const uint8_t* srcCr, int32_t srcCrStep, uint8_t* dstY,
+                                                            int32_t dstYStep, uint8_t* dstCbCr, int32_t dstCbCrStep,
+                                                            int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({srcY, srcCb, srcCr, dstY, dstCbCr},
+                                      {srcYStep, srcCbStep, srcCrStep, dstYStep, dstCbCrStep}, width, height, 2, 2))
+    return status;
+  CopyRect(srcY, srcYStep, dstY, dstYStep, width & ~1, height & ~1);
+  const auto merge = Chroma().mergePairsRow;
+  for (int32_t j = 0; j < height / 2; ++j)
+    merge(Row(srcCb, srcCbStep, j), Row(srcCr, srcCrStep, j), Row(dstCbCr, dstCbCrStep, j), width / 2);
+  return OddSizeStatus(width, height);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL YCbCr420SemiPlanarToPlanar(const uint8_t* srcY, int32_t srcYStep,
+                                                            const uint8_t* srcCbCr, int32_t srcCbCrStep,
+                                                            uint8_t* dstY, int32_t dstYStep, uint8_t* dstCb,
+                                                            int32_t dstCbStep, uint8_t* dstCr, int32_t dstCrStep,
+                                                            int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({srcY, srcCbCr, dstY, dstCb, dstCr},
+                                      {srcYStep, srcCbCrStep, dstYStep, dstCbStep, dstCrStep}, width, height, 2, 2))
+    return status;
+  CopyRect(srcY, srcYStep, dstY, dstYStep, width & ~1, height & ~1);
+  const auto split = Chroma().splitPairsRow;
+  for (int32_t j = 0; j < height / 2; ++j)
+    split(Row(srcCbCr, srcCbCrStep, j), Row(dstCb, dstCbStep, j), Row(dstCr, dstCrStep, j), width / 2);
+  return OddSizeStatus(width, height);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL YCbCr422PlanarToInterleaved(const uint8_t* srcY, int32_t srcYStep,
+                                                             const uint8_t* srcCb, int32_t srcCbStep,
+                                                             const uint8_t* srcCr, int32_t srcCrStep, uint8_t* dst,
+                                                             int32_t dstStep, int32_t width, int32_t height) {
+  if (int32_t status =
+          CheckImageArgs({srcY, srcCb, srcCr, dst}, {srcYStep, srcCbStep, srcCrStep, dstStep}, width, height, 2, 1))
+    return status;
+  const auto pack = Chroma().packYCbYCrRow;
+  for (int32_t j = 0; j < height; ++j)
+    pack(Row(srcY, srcYStep, j), Row(srcCb, srcCbStep, j), Row(srcCr, srcCrStep, j), Row(dst, dstStep, j),
+         width / 2);
+  return OddSizeStatus(width, 2);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL YCbCr422InterleavedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* dstY,
+                                                             int32_t dstYStep, uint8_t* dstCb, int32_t dstCbStep,
+                                                             uint8_t* dstCr, int32_t dstCrStep, int32_t width,
+                                                             int32_t height) {
+  if (int32_t status =
+          CheckImageArgs({src, dstY, dstCb, dstCr}, {srcStep, dstYStep, dstCbStep, dstCrStep}, width, height, 2, 1))
+    return status;
+  const auto unpack = Chroma().unpackYCbYCrRow;
+  for (int32_t j = 0; j < height; ++j)
+    unpack(Row(src, srcStep, j), Row(dstY, dstYStep, j), Row(dstCb, dstCbStep, j), Row(dstCr, dstCrStep, j),
+           width / 2);
+  return OddSizeStatus(width, 2);
+}
+
+}  // extern "C"

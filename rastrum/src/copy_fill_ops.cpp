@@ -1,0 +1,99 @@
+// Copy and fill exports: byte runs and rectangles of 1-, 3- and 4-byte pixels.
+#include <cstring>
+
+#include "image_checks.h"
+#include "rect_copy.h"
+
+using namespace rastrum;
+
+namespace {
+
+// The first kWritten bytes of every kStride-byte pixel get value; the bytes
+// after them in each pixel are left as they are.
+template <int kStride, int kWritten>
+void FillRect(uint8_t* dst, int32_t step, int32_t width, int32_t height, const uint8_t (&value)[4]) {
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* p = Row(dst, step, y);
+    for (int32_t x = 0; x < width; ++x, p += kStride)
+      for (int k = 0; k < kWritten; ++k) p[k] = value[k];
+  }
+}
+
+// Byte runs have no minimum in their nature, but an empty or negative length is
+// refused like any other size below the operation's minimum.
+int32_t CheckRunArgs(const void* src, const void* dst, int32_t length) {
+  if (src == nullptr || dst == nullptr) return RASTRUM_ERR_NULL;
+  return length < 1 ? RASTRUM_ERR_SIZE : RASTRUM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+RASTRUM_API int32_t RASTRUM_CALL FastCopy(const uint8_t* src, uint8_t* dst, int32_t length) {
+  if (int32_t status = CheckRunArgs(src, dst, length)) return status;
+  std::memmove(dst, src, static_cast<size_t>(length));
+  return RASTRUM_OK;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL FastCopyC1(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                            int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({src, dst}, {srcStep, dstStep}, width, height)) return status;
+  CopyRect(src, srcStep, dst, dstStep, width, height);
+  return RASTRUM_OK;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL FastCopyRGB888(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                                int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({src, dst}, {srcStep, dstStep}, width, height)) return status;
+  CopyRect(src, srcStep, dst, dstStep, 3 * static_cast<size_t>(width), height);
+  return RASTRUM_OK;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL FastCopyRGB32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                               int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({src, dst}, {srcStep, dstStep}, width, height)) return status;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = Row(src, srcStep, y);
+    uint8_t* d = Row(dst, dstStep, y);
+    for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+  return RASTRUM_OK;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL FastSet(int32_t value, uint8_t* dst, int32_t length) {
+  if (int32_t status = CheckRunArgs(dst, dst, length)) return status;
+  std::memset(dst, value & 0xFF, static_cast<size_t>(length));
+  return RASTRUM_OK;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL FastSetRGB888(int32_t red, int32_t green, int32_t blue, uint8_t* dst,
+                                               int32_t dstStep, int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({dst}, {dstStep}, width, height)) return status;
+  const uint8_t value[4] = {static_cast<uint8_t>(blue), static_cast<uint8_t>(green), static_cast<uint8_t>(red), 0};
+  FillRect<3, 3>(dst, dstStep, width, height, value);
+  return RASTRUM_OK;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL FastSetRGB32(int32_t red, int32_t green, int32_t blue, uint8_t* dst,
+                                              int32_t dstStep, int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({dst}, {dstStep}, width, height)) return status;
+  const uint8_t value[4] = {static_cast<uint8_t>(blue), static_cast<uint8_t>(green), static_cast<uint8_t>(red), 0};
+  FillRect<4, 3>(dst, dstStep, width, height, value);
+  return RASTRUM_OK;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL FastSetC4(int32_t value0, int32_t value1, int32_t value2, int32_t value3,
+                                           uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({dst}, {dstStep}, width, height)) return status;
+  const uint8_t value[4] = {static_cast<uint8_t>(value0), static_cast<uint8_t>(value1), static_cast<uint8_t>(value2),
+                            static_cast<uint8_t>(value3)};
+  FillRect<4, 4>(dst, dstStep, width, height, value);
+  return RASTRUM_OK;
+}
+
+}  // extern "C"
