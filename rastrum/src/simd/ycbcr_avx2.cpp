@@ -33,6 +33,13 @@ inline __m256i TruncQuotients(__m256i numerator, __m256 scale, __m256 bias) {
   return _mm256_cvttps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(numerator), scale, bias));
 }
 
+// (dRG or dBG) + 257 + mulhi(other difference, coefficient), halved.
+inline __m256i HalfSum(__m256i half, __m256i other, int16_t coefficient) {
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(half, _mm256_set1_epi16(kChromaBias)),
+                                       _mm256_mulhi_epi16(other, _mm256_set1_epi16(coefficient)));
+  return _mm256_srai_epi16(sum, 1);
+}
+
 struct Sixteen {
   __m256i y, cb, cr;  // words, pixels 0..7 in lane 0 and 8..15 in lane 1
 };
@@ -40,26 +47,20 @@ struct Sixteen {
 // Sixteen pixels of 48 bytes: lane 0 gets bytes 0..23, lane 1 bytes 24..47,
 // read without touching anything past byte 47.
 inline Sixteen Convert16(const uint8_t* s, const Masks& m) {
-  const __m256i lo = Load2(s, s + 24), hi = Load2(s + 16, s + 32);
+  const __m256i head = Load2(s, s + 24), tail = Load2(s + 16, s + 32);
   __m256i bgr[3];
   for (int k = 0; k < 3; ++k)
-    bgr[k] = _mm256_or_si256(_mm256_shuffle_epi8(lo, m.lo[k]), _mm256_shuffle_epi8(hi, m.hi[k]));
+    bgr[k] = _mm256_or_si256(_mm256_shuffle_epi8(head, m.lo[k]), _mm256_shuffle_epi8(tail, m.hi[k]));
   const __m256i dRG = _mm256_sub_epi16(bgr[2], bgr[1]);
   const __m256i dBG = _mm256_sub_epi16(bgr[0], bgr[1]);
-  const __m256i dRG2 = _mm256_add_epi16(dRG, dRG), dBG2 = _mm256_add_epi16(dBG, dBG);
-  const __m256i w[2] = {_mm256_unpacklo_epi16(dRG, dBG2), _mm256_unpackhi_epi16(dRG, dBG2)};
-  const __m256i z[2] = {_mm256_unpacklo_epi16(dRG2, dBG), _mm256_unpackhi_epi16(dRG2, dBG)};
+  const __m256i dBG2 = _mm256_add_epi16(dBG, dBG);
+  const __m256i yPair = Pair(kYOverW);
   const __m256 yScale = _mm256_set1_ps(kYScale), yBias = _mm256_set1_ps(kYBias);
-  const __m256 cScale = _mm256_set1_ps(kChromaScale), cBias = _mm256_set1_ps(kChromaBias);
-  __m256i y[2], cb[2], cr[2];
-  for (int h = 0; h < 2; ++h) {
-    y[h] = TruncQuotients(_mm256_madd_epi16(w[h], Pair(kYOverW)), yScale, yBias);
-    cb[h] = TruncQuotients(_mm256_srai_epi32(_mm256_madd_epi16(w[h], Pair(kCbOverW)), kChromaShift), cScale, cBias);
-    cr[h] = TruncQuotients(_mm256_srai_epi32(_mm256_madd_epi16(z[h], Pair(kCrOverZ)), kChromaShift), cScale, cBias);
-  }
+  const __m256i lo = TruncQuotients(_mm256_madd_epi16(_mm256_unpacklo_epi16(dRG, dBG2), yPair), yScale, yBias);
+  const __m256i hi = TruncQuotients(_mm256_madd_epi16(_mm256_unpackhi_epi16(dRG, dBG2), yPair), yScale, yBias);
   const __m256i luma =
-      _mm256_add_epi16(_mm256_packs_epi32(y[0], y[1]), _mm256_sub_epi16(bgr[1], _mm256_set1_epi16(kYUnbias)));
-  return {luma, _mm256_packs_epi32(cb[0], cb[1]), _mm256_packs_epi32(cr[0], cr[1])};
+      _mm256_add_epi16(_mm256_packs_epi32(lo, hi), _mm256_sub_epi16(bgr[1], _mm256_set1_epi16(kYUnbias)));
+  return {luma, HalfSum(dBG, dRG, kCbRedDiff), HalfSum(dRG, dBG, kCrBlueDiff)};
 }
 
 inline void StoreBytes(uint8_t* dst, __m256i first, __m256i second) {

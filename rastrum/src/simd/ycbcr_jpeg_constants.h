@@ -1,18 +1,24 @@
 // Constants of the vector JFIF RGB -> YCbCr kernels, shared by the SSSE3 and
 // AVX2 files.
 //
-// With dRG = R - G and dBG = B - G (coefficients sum to 1 for Y, 0 for Cb, Cr):
+// With dRG = R - G and dBG = B - G (the coefficients sum to 1 for Y and to 0
+// for Cb and Cr), the exact rounding of the decimal formulas is
 //   Y  = G + floor((299 dRG + 114 dBG + 500) / 1000)
 //   Cb = floor((-16874 dRG + 50000 dBG + 12850000) / 100000)
 //   Cr = floor((50000 dRG - 8131 dBG + 12850000) / 100000)
-// which is the exact rounding of the decimal formulas. The numerators come
-// exactly from pmaddwd over word pairs (dRG, 2 dBG) and (2 dRG, dBG), whose
-// coefficients fit 16 bits. The chroma numerator is shifted right by 4 (the
-// offset 12850000 is a multiple of 16, and nested floors compose), leaving
-// x + 803125 over 6250 with |x| < 2^20. Adding half a unit keeps every true
-// quotient at least 1/12500 (Y: 1/2000) from an integer, while the float
-// arithmetic below errs by under 3e-5, so truncating the float gives the
-// exact floor.
+//
+// Chroma: each depends on one difference through a coefficient other than
+// 1/2, so its fractions take few values, and over every reachable (dRG, dBG)
+// the 16-bit fixed point floor((-11058 dRG + 32768 dBG + 257 * 32768) / 65536)
+// equals Cb exactly (and likewise -5329 dBG for Cr); an exhaustive check over
+// all colours proves it. Splitting the exact half off leaves
+//   Cb = (dBG + 257 + mulhi(dRG, -22116)) >> 1
+//   Cr = (dRG + 257 + mulhi(dBG, -10658)) >> 1
+//
+// Y needs finer resolution: its numerator comes exactly from pmaddwd over
+// word pairs (dRG, 2 dBG), and adding half a unit keeps every true quotient at
+// least 1/2000 from an integer while the float arithmetic errs by under 3e-5,
+// so truncating the float gives the exact floor.
 #pragma once
 
 #include <array>
@@ -20,19 +26,15 @@
 
 namespace rastrum::jpeg_simd {
 
-// pmaddwd coefficient pairs.
-inline constexpr int16_t kYOverW[2] = {299, 57};          // (dRG, 2 dBG)
-inline constexpr int16_t kCbOverW[2] = {-16874, 25000};   // (dRG, 2 dBG)
-inline constexpr int16_t kCrOverZ[2] = {25000, -8131};    // (2 dRG, dBG)
+inline constexpr int16_t kCbRedDiff = -22116;
+inline constexpr int16_t kCrBlueDiff = -10658;
+inline constexpr int16_t kChromaBias = 257;
 
-// Y: trunc(u / 1000 + 128 + 500.5 / 1000) - 128 + G.
+// Y: pmaddwd pair over (dRG, 2 dBG), then trunc(u / 1000 + 128 + 500.5 / 1000) - 128 + G.
+inline constexpr int16_t kYOverW[2] = {299, 57};
 inline constexpr float kYScale = 1.0f / 1000.0f;
 inline constexpr float kYBias = static_cast<float>(128.0 + 500.5 / 1000.0);
 inline constexpr int16_t kYUnbias = 128;
-// Chroma: trunc((v >> 4) / 6250 + (803125 + 0.5) / 6250).
-inline constexpr int kChromaShift = 4;
-inline constexpr float kChromaScale = static_cast<float>(1.0 / 6250.0);
-inline constexpr float kChromaBias = static_cast<float>(803125.5 / 6250.0);
 
 // pshufb masks that gather channel `channel` (0 blue, 1 green, 2 red) of eight
 // 3-byte pixels into zero-extended words. The pixels' 24 bytes are bytes 0..15

@@ -35,22 +35,23 @@ struct Eight {
   __m128i y, cb, cr;  // words
 };
 
+// (dRG or dBG) + 257 + mulhi(other difference, coefficient), halved.
+inline __m128i HalfSum(__m128i half, __m128i other, int16_t coefficient) {
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(half, _mm_set1_epi16(kChromaBias)),
+                                    _mm_mulhi_epi16(other, _mm_set1_epi16(coefficient)));
+  return _mm_srai_epi16(sum, 1);
+}
+
 inline Eight Convert8(const __m128i (&bgr)[3]) {
   const __m128i dRG = _mm_sub_epi16(bgr[2], bgr[1]);
   const __m128i dBG = _mm_sub_epi16(bgr[0], bgr[1]);
-  const __m128i dRG2 = _mm_add_epi16(dRG, dRG), dBG2 = _mm_add_epi16(dBG, dBG);
-  const __m128i w[2] = {_mm_unpacklo_epi16(dRG, dBG2), _mm_unpackhi_epi16(dRG, dBG2)};
-  const __m128i z[2] = {_mm_unpacklo_epi16(dRG2, dBG), _mm_unpackhi_epi16(dRG2, dBG)};
+  const __m128i dBG2 = _mm_add_epi16(dBG, dBG);
+  const __m128i yPair = Pair(kYOverW);
   const __m128 yScale = _mm_set1_ps(kYScale), yBias = _mm_set1_ps(kYBias);
-  const __m128 cScale = _mm_set1_ps(kChromaScale), cBias = _mm_set1_ps(kChromaBias);
-  __m128i y[2], cb[2], cr[2];
-  for (int h = 0; h < 2; ++h) {
-    y[h] = TruncQuotients(_mm_madd_epi16(w[h], Pair(kYOverW)), yScale, yBias);
-    cb[h] = TruncQuotients(_mm_srai_epi32(_mm_madd_epi16(w[h], Pair(kCbOverW)), kChromaShift), cScale, cBias);
-    cr[h] = TruncQuotients(_mm_srai_epi32(_mm_madd_epi16(z[h], Pair(kCrOverZ)), kChromaShift), cScale, cBias);
-  }
-  const __m128i luma = _mm_add_epi16(_mm_packs_epi32(y[0], y[1]), _mm_sub_epi16(bgr[1], _mm_set1_epi16(kYUnbias)));
-  return {luma, _mm_packs_epi32(cb[0], cb[1]), _mm_packs_epi32(cr[0], cr[1])};
+  const __m128i lo = TruncQuotients(_mm_madd_epi16(_mm_unpacklo_epi16(dRG, dBG2), yPair), yScale, yBias);
+  const __m128i hi = TruncQuotients(_mm_madd_epi16(_mm_unpackhi_epi16(dRG, dBG2), yPair), yScale, yBias);
+  const __m128i luma = _mm_add_epi16(_mm_packs_epi32(lo, hi), _mm_sub_epi16(bgr[1], _mm_set1_epi16(kYUnbias)));
+  return {luma, HalfSum(dBG, dRG, kCbRedDiff), HalfSum(dRG, dBG, kCrBlueDiff)};
 }
 
 void Rgb888ToYCbCrJpegRowSsse3(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t width) {
