@@ -71,7 +71,7 @@ void UpgradeYCbCrGeneric(YCbCrKernels& table) {
 
 const YCbCrKernels& YCbCrAt(SimdLevel level) {
   static const auto tables = BuildLevelTables<YCbCrKernels>(
-      {UpgradeYCbCrGeneric, nullptr, UpgradeYCbCrSsse3, UpgradeYCbCrAvx2, nullptr});
+      {UpgradeYCbCrGeneric, nullptr, UpgradeYCbCrSsse3, UpgradeYCbCrAvx2, UpgradeYCbCrAvx512});
   return tables[static_cast<int>(level)];
 }
 

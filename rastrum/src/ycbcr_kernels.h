@@ -24,5 +24,6 @@ const YCbCrKernels& YCbCrAt(SimdLevel level);
 void UpgradeYCbCrGeneric(YCbCrKernels& table);
 void UpgradeYCbCrSsse3(YCbCrKernels& table);
 void UpgradeYCbCrAvx2(YCbCrKernels& table);
+void UpgradeYCbCrAvx512(YCbCrKernels& table);
 
 }  // namespace rastrum

@@ -1,0 +1,95 @@
+// The vector JFIF RGB888 -> YCbCr 4:4:4 step, written once over a small
+// per-ISA layer (Isa: 128-, 256- or 512-bit integer operations) and included
+// only by files compiled for that ISA. Results are exactly those of the
+// integer reference.
+//
+// With dRG = R - G and dBG = B - G (the coefficients sum to 1 for Y and to 0
+// for Cb and Cr), the exact rounding of the decimal formulas is
+//   Y  = G + floor((299 dRG + 114 dBG + 500) / 1000)
+//   Cb = floor((-16874 dRG + 50000 dBG + 12850000) / 100000)
+//   Cr = floor((50000 dRG - 8131 dBG + 12850000) / 100000)
+// and everything below stays in 16-bit lanes:
+//
+// Y: floor((u + 500) / 8) = 37 dRG + 14 dBG + 62 + ((3 dRG + 2 dBG + 4) >> 3)
+// exactly, and the division of that by 125 is a multiply-high by 33555 after
+// an offset of 105 * 125 makes it non-negative (below 26352, where the
+// multiplier is exact).
+//
+// Cb, Cr: each depends on one difference through a coefficient other than
+// 1/2, so its fractions take few values, and over every reachable (dRG, dBG)
+// floor((-11058 dRG + 32768 dBG + 257 * 32768) / 65536) equals Cb (and
+// likewise -5329 dBG for Cr). Splitting the exact half off leaves
+//   Cb = (dBG + 257 + mulhi(dRG, -22116)) >> 1
+//   Cr = (dRG + 257 + mulhi(dBG, -10658)) >> 1
+// The tests check every one of the 2^24 colours at every level.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace rastrum::jpeg_simd {
+
+// pshufb masks that gather the byte pairs (channel first, channel second) of
+// eight 3-byte pixels into words. The pixels' 24 bytes are bytes 0..15 of a
+// head register and bytes 8..15 of a tail register loaded 8 bytes later.
+struct PairMasks {
+  std::array<int8_t, 16> head;
+  std::array<int8_t, 16> tail;
+};
+
+constexpr PairMasks ChannelPairMasks(int first, int second) {
+  PairMasks masks{};
+  for (int p = 0; p < 8; ++p) {
+    const int bytes[2] = {3 * p + first, 3 * p + second};
+    for (int i = 0; i < 2; ++i) {
+      masks.head[2 * p + i] = static_cast<int8_t>(bytes[i] < 16 ? bytes[i] : -1);
+      masks.tail[2 * p + i] = static_cast<int8_t>(bytes[i] < 16 ? -1 : bytes[i] - 8);
+    }
+  }
+  return masks;
+}
+
+inline constexpr PairMasks kRedGreen = ChannelPairMasks(2, 1);
+inline constexpr PairMasks kBlueGreen = ChannelPairMasks(0, 1);
+// maddubs weights turning a byte pair (a, b) into the word a - b.
+inline constexpr std::array<int8_t, 16> kPlusMinus = {1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
+
+template <class Isa>
+struct JpegConverter {
+  using V = typename Isa::Vector;
+
+  struct Masks {
+    V redGreenHead, redGreenTail, blueGreenHead, blueGreenTail, plusMinus;
+  };
+  struct Words {
+    V y, cb, cr;
+  };
+
+  static Masks MakeMasks() {
+    return {Isa::Broadcast(kRedGreen.head), Isa::Broadcast(kRedGreen.tail), Isa::Broadcast(kBlueGreen.head),
+            Isa::Broadcast(kBlueGreen.tail), Isa::Broadcast(kPlusMinus)};
+  }
+
+  // Per 128-bit lane: eight pixels from head bytes 0..15 and tail bytes 8..15.
+  static Words Convert(V head, V tail, const Masks& m) {
+    const V redGreen = Isa::Or(Isa::Shuffle(head, m.redGreenHead), Isa::Shuffle(tail, m.redGreenTail));
+    const V blueGreen = Isa::Or(Isa::Shuffle(head, m.blueGreenHead), Isa::Shuffle(tail, m.blueGreenTail));
+    const V dRG = Isa::MaddUbs(redGreen, m.plusMinus);
+    const V dBG = Isa::MaddUbs(blueGreen, m.plusMinus);
+    const V green = Isa::ShiftRightLogical(redGreen, 8);
+
+    const V eighths = Isa::ShiftRightArith(
+        Isa::Add(Isa::Add(Isa::MulLo(dRG, Isa::Set(3)), Isa::Add(dBG, dBG)), Isa::Set(4)), 3);
+    const V shifted = Isa::Add(Isa::Add(Isa::MulLo(dRG, Isa::Set(37)), Isa::MulLo(dBG, Isa::Set(14))),
+                               Isa::Add(eighths, Isa::Set(62 + 105 * 125)));
+    const V quotient = Isa::ShiftRightLogical(Isa::MulHiUnsigned(shifted, Isa::Set(static_cast<int16_t>(33555))), 6);
+    const V luma = Isa::Add(green, Isa::Sub(quotient, Isa::Set(105)));
+
+    const V bias = Isa::Set(257);
+    const V cb = Isa::ShiftRightArith(Isa::Add(Isa::Add(dBG, bias), Isa::MulHi(dRG, Isa::Set(-22116))), 1);
+    const V cr = Isa::ShiftRightArith(Isa::Add(Isa::Add(dRG, bias), Isa::MulHi(dBG, Isa::Set(-10658))), 1);
+    return {luma, cb, cr};
+  }
+};
+
+}  // namespace rastrum::jpeg_simd
