@@ -56,6 +56,17 @@ TEST_P(RectCopyTest, CopiesTheRectangleOnly) {
           ASSERT_EQ(dst.at(x, y)[k], k < copied ? big.at(x + 2, y + 1)[k] : before.at(x, y)[k]) << x << "," << y;
     EXPECT_TRUE(dst.OutsideUnchanged(before));
   }
+  // Unpadded rows on both sides may be copied as one block.
+  const Image src(7, 5, bpp, 0, 8);
+  Image packed(7, 5, bpp, 0, 9);
+  const Image packedBefore = packed;
+  ASSERT_EQ(copy(src.data(), src.step(), packed.data(), packed.step(), 7, 5), 0);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      for (int k = 0; k < bpp; ++k)
+        ASSERT_EQ(packed.at(x, y)[k], k < copied ? src.at(x, y)[k] : packedBefore.at(x, y)[k]) << x << "," << y;
+  EXPECT_TRUE(packed.OutsideUnchanged(packedBefore));
+
   Image dst(2, 2, bpp);
   EXPECT_EQ(copy(nullptr, 8, dst.data(), dst.step(), 2, 2), -8);
   EXPECT_EQ(copy(dst.data(), 0, dst.data(), dst.step(), 2, 2), -14);
