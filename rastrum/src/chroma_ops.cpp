@@ -34,27 +34,25 @@ int32_t Check444Args(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, Mu
                         minHeight);
 }
 
-// Every sample the half-size planes define is written, so an odd size is no
-// loss here and reports success.
-int32_t Down420(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, MutablePlane dstCb, MutablePlane dstCr,
-                int32_t width, int32_t height) {
-  if (int32_t status = Check444Args(srcY, srcCb, srcCr, dstY, dstCb, dstCr, width, height, 2)) return status;
+// Chroma to half width, and to half height too for 4:2:0. Every sample the
+// half-size planes define is written, so an odd size is no loss here and
+// reports success.
+int32_t DownSample(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, MutablePlane dstCb, MutablePlane dstCr,
+                   int32_t width, int32_t height, bool halfHeight) {
+  if (int32_t status = Check444Args(srcY, srcCb, srcCr, dstY, dstCb, dstCr, width, height, halfHeight ? 2 : 1))
+    return status;
   CopyLumaUnlessSame(srcY, dstY, width, height);
-  const auto down = Chroma().down2x2Row;
-  for (const auto& [src, dst] : {std::pair{srcCb, dstCb}, std::pair{srcCr, dstCr}})
-    for (int32_t j = 0; j < height / 2; ++j)
-      down(Row(src.data, src.step, 2 * j), Row(src.data, src.step, 2 * j + 1), Row(dst.data, dst.step, j),
-           width / 2);
-  return RASTRUM_OK;
-}
-
-int32_t Down422(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, MutablePlane dstCb, MutablePlane dstCr,
-                int32_t width, int32_t height) {
-  if (int32_t status = Check444Args(srcY, srcCb, srcCr, dstY, dstCb, dstCr, width, height, 1)) return status;
-  CopyLumaUnlessSame(srcY, dstY, width, height);
-  const auto down = Chroma().down2x1Row;
-  for (const auto& [src, dst] : {std::pair{srcCb, dstCb}, std::pair{srcCr, dstCr}})
-    for (int32_t j = 0; j < height; ++j) down(Row(src.data, src.step, j), Row(dst.data, dst.step, j), width / 2);
+  const ChromaKernels& kernels = Chroma();
+  for (const auto& [src, dst] : {std::pair{srcCb, dstCb}, std::pair{srcCr, dstCr}}) {
+    if (halfHeight) {
+      for (int32_t j = 0; j < height / 2; ++j)
+        kernels.down2x2Row(Row(src.data, src.step, 2 * j), Row(src.data, src.step, 2 * j + 1),
+                           Row(dst.data, dst.step, j), width / 2);
+    } else {
+      for (int32_t j = 0; j < height; ++j)
+        kernels.down2x1Row(Row(src.data, src.step, j), Row(dst.data, dst.step, j), width / 2);
+    }
+  }
   return RASTRUM_OK;
 }
 
@@ -68,8 +66,8 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo420Planar(const uint8_t* srcY, 
                                                            int32_t dstYStep, uint8_t* dstCb, int32_t dstCbStep,
                                                            uint8_t* dstCr, int32_t dstCrStep, int32_t width,
                                                            int32_t height) {
-  return Down420({srcY, srcYStep}, {srcCb, srcCbStep}, {srcCr, srcCrStep}, {dstY, dstYStep}, {dstCb, dstCbStep},
-                 {dstCr, dstCrStep}, width, height);
+  return DownSample({srcY, srcYStep}, {srcCb, srcCbStep}, {srcCr, srcCrStep}, {dstY, dstYStep}, {dstCb, dstCbStep},
+                    {dstCr, dstCrStep}, width, height, true);
 }
 
 RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo422Planar(const uint8_t* srcY, int32_t srcYStep,
@@ -78,8 +76,8 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo422Planar(const uint8_t* srcY, 
                                                            int32_t dstYStep, uint8_t* dstCb, int32_t dstCbStep,
                                                            uint8_t* dstCr, int32_t dstCrStep, int32_t width,
                                                            int32_t height) {
-  return Down422({srcY, srcYStep}, {srcCb, srcCbStep}, {srcCr, srcCrStep}, {dstY, dstYStep}, {dstCb, dstCbStep},
-                 {dstCr, dstCrStep}, width, height);
+  return DownSample({srcY, srcYStep}, {srcCb, srcCbStep}, {srcCr, srcCrStep}, {dstY, dstYStep}, {dstCb, dstCbStep},
+                    {dstCr, dstCrStep}, width, height, false);
 }
 
 // The layout conversions below work on pixel pairs (and 2x2 groups for 4:2:0):

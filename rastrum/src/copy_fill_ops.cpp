@@ -19,6 +19,15 @@ void FillRect(uint8_t* dst, int32_t step, int32_t width, int32_t height, const u
   }
 }
 
+// Blue, green, red into the first three bytes of every kStride-byte pixel.
+template <int kStride>
+int32_t SetRgb(int32_t red, int32_t green, int32_t blue, uint8_t* dst, int32_t step, int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({dst}, {step}, width, height)) return status;
+  const uint8_t value[4] = {static_cast<uint8_t>(blue), static_cast<uint8_t>(green), static_cast<uint8_t>(red), 0};
+  FillRect<kStride, 3>(dst, step, width, height, value);
+  return RASTRUM_OK;
+}
+
 // Byte runs have no minimum in their nature, but an empty or negative length is
 // refused like any other size below the operation's minimum.
 int32_t CheckRunArgs(const void* src, const void* dst, int32_t length) {
@@ -73,18 +82,12 @@ RASTRUM_API int32_t RASTRUM_CALL FastSet(int32_t value, uint8_t* dst, int32_t le
 
 RASTRUM_API int32_t RASTRUM_CALL FastSetRGB888(int32_t red, int32_t green, int32_t blue, uint8_t* dst,
                                                int32_t dstStep, int32_t width, int32_t height) {
-  if (int32_t status = CheckImageArgs({dst}, {dstStep}, width, height)) return status;
-  const uint8_t value[4] = {static_cast<uint8_t>(blue), static_cast<uint8_t>(green), static_cast<uint8_t>(red), 0};
-  FillRect<3, 3>(dst, dstStep, width, height, value);
-  return RASTRUM_OK;
+  return SetRgb<3>(red, green, blue, dst, dstStep, width, height);
 }
 
 RASTRUM_API int32_t RASTRUM_CALL FastSetRGB32(int32_t red, int32_t green, int32_t blue, uint8_t* dst,
                                               int32_t dstStep, int32_t width, int32_t height) {
-  if (int32_t status = CheckImageArgs({dst}, {dstStep}, width, height)) return status;
-  const uint8_t value[4] = {static_cast<uint8_t>(blue), static_cast<uint8_t>(green), static_cast<uint8_t>(red), 0};
-  FillRect<4, 3>(dst, dstStep, width, height, value);
-  return RASTRUM_OK;
+  return SetRgb<4>(red, green, blue, dst, dstStep, width, height);
 }
 
 RASTRUM_API int32_t RASTRUM_CALL FastSetC4(int32_t value0, int32_t value1, int32_t value2, int32_t value3,

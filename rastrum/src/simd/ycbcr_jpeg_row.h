@@ -1,6 +1,8 @@
 // The vector JFIF RGB888 -> YCbCr 4:4:4 step, written once over a small
 // per-ISA layer (Isa: 128-, 256- or 512-bit integer operations) and included
-// only by files compiled for that ISA. Results are exactly those of the
+// only by files compiled for that ISA (Isa::kLanes 128-bit lanes, loads of one
+// 16-byte block per lane 48 bytes apart, packed stores, and the level whose
+// kernel takes the tail of a row). Results are exactly those of the
 // integer reference.
 //
 // With dRG = R - G and dBG = B - G (the coefficients sum to 1 for Y and to 0
@@ -26,6 +28,8 @@
 
 #include <array>
 #include <cstdint>
+
+#include "../ycbcr_kernels.h"
 
 namespace rastrum::jpeg_simd {
 
@@ -89,6 +93,24 @@ struct JpegConverter {
     const V cb = Isa::ShiftRightArith(Isa::Add(Isa::Add(dBG, bias), Isa::MulHi(dRG, Isa::Set(-22116))), 1);
     const V cr = Isa::ShiftRightArith(Isa::Add(Isa::Add(dRG, bias), Isa::MulHi(dBG, Isa::Set(-10658))), 1);
     return {luma, cb, cr};
+  }
+
+  // A row, 16 pixels per lane per step: lane i takes the pixels 16 i on, so the
+  // in-lane packs come out in order, and reads bytes 48 i .. 48 i + 47 of the
+  // step's, never past it. The rest of the row goes to the level below.
+  static void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t width) {
+    constexpr int32_t kStep = 16 * Isa::kLanes;
+    const Masks masks = MakeMasks();
+    int32_t x = 0;
+    for (; x + kStep <= width; x += kStep) {
+      const uint8_t* s = src + 3 * x;
+      const Words a = Convert(Isa::LoadLanes(s), Isa::LoadLanes(s + 8), masks);
+      const Words b = Convert(Isa::LoadLanes(s + 24), Isa::LoadLanes(s + 32), masks);
+      Isa::StorePacked(y + x, a.y, b.y);
+      Isa::StorePacked(cb + x, a.cb, b.cb);
+      Isa::StorePacked(cr + x, a.cr, b.cr);
+    }
+    YCbCrAt(Isa::kTailLevel).rgb888ToYCbCrJpegRow(src + 3 * x, y + x, cb + x, cr + x, width - x);
   }
 };
 

@@ -1,7 +1,6 @@
 // SSSE3 JFIF RGB888 -> YCbCr 4:4:4, sixteen pixels per step.
 #include <tmmintrin.h>
 
-#include "../ycbcr_kernels.h"
 #include "ycbcr_jpeg_row.h"
 
 namespace rastrum {
@@ -9,8 +8,13 @@ namespace {
 
 struct Ssse3 {
   using Vector = __m128i;
-  static Vector Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-  static Vector Broadcast(const std::array<int8_t, 16>& bytes) { return Load(bytes.data()); }
+  static constexpr int32_t kLanes = 1;
+  static constexpr SimdLevel kTailLevel = SimdLevel::kGeneric;
+  static Vector LoadLanes(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void StorePacked(uint8_t* dst, Vector a, Vector b) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(a, b));
+  }
+  static Vector Broadcast(const std::array<int8_t, 16>& bytes) { return LoadLanes(bytes.data()); }
   static Vector Set(int16_t value) { return _mm_set1_epi16(value); }
   static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
   static Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
@@ -24,28 +28,8 @@ struct Ssse3 {
   static Vector ShiftRightArith(Vector a, int n) { return _mm_srai_epi16(a, n); }
 };
 
-using Converter = jpeg_simd::JpegConverter<Ssse3>;
-
-void Store(uint8_t* dst, __m128i first, __m128i second) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(first, second));
-}
-
-void Rgb888ToYCbCrJpegRowSsse3(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t width) {
-  const Converter::Masks masks = Converter::MakeMasks();
-  int32_t x = 0;
-  for (; x + 16 <= width; x += 16) {
-    const uint8_t* s = src + 3 * x;
-    const auto a = Converter::Convert(Ssse3::Load(s), Ssse3::Load(s + 8), masks);
-    const auto b = Converter::Convert(Ssse3::Load(s + 24), Ssse3::Load(s + 32), masks);
-    Store(y + x, a.y, b.y);
-    Store(cb + x, a.cb, b.cb);
-    Store(cr + x, a.cr, b.cr);
-  }
-  YCbCrAt(SimdLevel::kGeneric).rgb888ToYCbCrJpegRow(src + 3 * x, y + x, cb + x, cr + x, width - x);
-}
-
 }  // namespace
 
-void UpgradeYCbCrSsse3(YCbCrKernels& table) { table.rgb888ToYCbCrJpegRow = Rgb888ToYCbCrJpegRowSsse3; }
+void UpgradeYCbCrSsse3(YCbCrKernels& table) { table.rgb888ToYCbCrJpegRow = jpeg_simd::JpegConverter<Ssse3>::Row; }
 
 }  // namespace rastrum
