@@ -49,8 +49,9 @@ int32_t DownSample(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, Muta
         kernels.down2x2Row(Row(src.data, src.step, 2 * j), Row(src.data, src.step, 2 * j + 1),
                            Row(dst.data, dst.step, j), width / 2);
     } else {
-      for (int32_t j = 0; j < height; ++j)
-        kernels.down2x1Row(Row(src.data, src.step, j), Row(dst.data, dst.step, j), width / 2);
+      const RowRun run = CoalesceRows(width / 2, height, {{src.step, 2}, {dst.step, 1}});
+      for (int32_t j = 0; j < run.rows; ++j)
+        kernels.down2x1Row(Row(src.data, src.step, j), Row(dst.data, dst.step, j), run.count);
     }
   }
   return RASTRUM_OK;
@@ -93,8 +94,9 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr420PlanarToSemiPlanar(const uint8_t* srcY,
     return status;
   CopyRect(srcY, srcYStep, dstY, dstYStep, width & ~1, height & ~1);
   const auto merge = Chroma().mergePairsRow;
-  for (int32_t j = 0; j < height / 2; ++j)
-    merge(Row(srcCb, srcCbStep, j), Row(srcCr, srcCrStep, j), Row(dstCbCr, dstCbCrStep, j), width / 2);
+  const RowRun run = CoalesceRows(width / 2, height / 2, {{srcCbStep, 1}, {srcCrStep, 1}, {dstCbCrStep, 2}});
+  for (int32_t j = 0; j < run.rows; ++j)
+    merge(Row(srcCb, srcCbStep, j), Row(srcCr, srcCrStep, j), Row(dstCbCr, dstCbCrStep, j), run.count);
   return OddSizeStatus(width, height);
 }
 
@@ -108,8 +110,9 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr420SemiPlanarToPlanar(const uint8_t* srcY,
     return status;
   CopyRect(srcY, srcYStep, dstY, dstYStep, width & ~1, height & ~1);
   const auto split = Chroma().splitPairsRow;
-  for (int32_t j = 0; j < height / 2; ++j)
-    split(Row(srcCbCr, srcCbCrStep, j), Row(dstCb, dstCbStep, j), Row(dstCr, dstCrStep, j), width / 2);
+  const RowRun run = CoalesceRows(width / 2, height / 2, {{srcCbCrStep, 2}, {dstCbStep, 1}, {dstCrStep, 1}});
+  for (int32_t j = 0; j < run.rows; ++j)
+    split(Row(srcCbCr, srcCbCrStep, j), Row(dstCb, dstCbStep, j), Row(dstCr, dstCrStep, j), run.count);
   return OddSizeStatus(width, height);
 }
 
@@ -121,9 +124,10 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr422PlanarToInterleaved(const uint8_t* srcY
           CheckImageArgs({srcY, srcCb, srcCr, dst}, {srcYStep, srcCbStep, srcCrStep, dstStep}, width, height, 2, 1))
     return status;
   const auto pack = Chroma().packYCbYCrRow;
-  for (int32_t j = 0; j < height; ++j)
+  const RowRun run = CoalesceRows(width / 2, height, {{srcYStep, 2}, {srcCbStep, 1}, {srcCrStep, 1}, {dstStep, 4}});
+  for (int32_t j = 0; j < run.rows; ++j)
     pack(Row(srcY, srcYStep, j), Row(srcCb, srcCbStep, j), Row(srcCr, srcCrStep, j), Row(dst, dstStep, j),
-         width / 2);
+         run.count);
   return OddSizeStatus(width, 2);
 }
 
@@ -135,9 +139,10 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr422InterleavedToPlanar(const uint8_t* src,
           CheckImageArgs({src, dstY, dstCb, dstCr}, {srcStep, dstYStep, dstCbStep, dstCrStep}, width, height, 2, 1))
     return status;
   const auto unpack = Chroma().unpackYCbYCrRow;
-  for (int32_t j = 0; j < height; ++j)
+  const RowRun run = CoalesceRows(width / 2, height, {{srcStep, 4}, {dstYStep, 2}, {dstCbStep, 1}, {dstCrStep, 1}});
+  for (int32_t j = 0; j < run.rows; ++j)
     unpack(Row(src, srcStep, j), Row(dstY, dstYStep, j), Row(dstCb, dstCbStep, j), Row(dstCr, dstCrStep, j),
-           width / 2);
+           run.count);
   return OddSizeStatus(width, 2);
 }
 

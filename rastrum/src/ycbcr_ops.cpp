@@ -41,8 +41,9 @@ RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr444PlanarJPEG(const uint8_t* src, 
                                                             int32_t width, int32_t height) {
   if (int32_t status = CheckImageArgs({src, y, cb, cr}, {srcStep, dstStep}, width, height)) return status;
   const auto row = YCbCr().rgb888ToYCbCrJpegRow;
-  for (int32_t j = 0; j < height; ++j)
-    row(Row(src, srcStep, j), Row(y, dstStep, j), Row(cb, dstStep, j), Row(cr, dstStep, j), width);
+  const RowRun run = CoalesceRows(width, height, {{srcStep, 3}, {dstStep, 1}});
+  for (int32_t j = 0; j < run.rows; ++j)
+    row(Row(src, srcStep, j), Row(y, dstStep, j), Row(cb, dstStep, j), Row(cr, dstStep, j), run.count);
   return RASTRUM_OK;
 }
 
@@ -51,8 +52,9 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarToRGB888JPEG(const uint8_t* y, co
                                                             int32_t width, int32_t height) {
   if (int32_t status = CheckImageArgs({y, cb, cr, dst}, {srcStep, dstStep}, width, height)) return status;
   const auto row = YCbCr().yCbCrJpegToRgb888Row;
-  for (int32_t j = 0; j < height; ++j)
-    row(Row(y, srcStep, j), Row(cb, srcStep, j), Row(cr, srcStep, j), Row(dst, dstStep, j), width);
+  const RowRun run = CoalesceRows(width, height, {{srcStep, 1}, {dstStep, 3}});
+  for (int32_t j = 0; j < run.rows; ++j)
+    row(Row(y, srcStep, j), Row(cb, srcStep, j), Row(cr, srcStep, j), Row(dst, dstStep, j), run.count);
   return RASTRUM_OK;
 }
 

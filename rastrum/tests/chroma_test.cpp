@@ -11,11 +11,12 @@ using rastrum_test::Image;
 
 namespace {
 
-// Y, Cb, Cr planes of one layout, each with its own padding so steps differ.
+// Y, Cb, Cr planes of one layout, each with its own padding so steps differ,
+// or all unpadded, whose rows may be converted as one run.
 struct Planes {
-  Planes(int width, int height, int chromaWidth, int chromaHeight, uint32_t seed)
-      : y(width, height, 1, 5, seed), cb(chromaWidth, chromaHeight, 1, 3, seed + 1),
-        cr(chromaWidth, chromaHeight, 1, 8, seed + 2) {}
+  Planes(int width, int height, int chromaWidth, int chromaHeight, uint32_t seed, bool padded = true)
+      : y(width, height, 1, padded ? 5 : 0, seed), cb(chromaWidth, chromaHeight, 1, padded ? 3 : 0, seed + 1),
+        cr(chromaWidth, chromaHeight, 1, padded ? 8 : 0, seed + 2) {}
   Image y, cb, cr;
   bool OutsideUnchanged(const Planes& before) const {
     return y.OutsideUnchanged(before.y) && cb.OutsideUnchanged(before.cb) && cr.OutsideUnchanged(before.cr);
@@ -48,9 +49,10 @@ TEST(Chroma444To420, AveragesEach2x2GroupAndCopiesY) {
 }
 
 TEST(Chroma444To422, AveragesEachPairAndCopiesY) {
+  for (const bool padded : {true, false})
   for (const auto& [w, h] : kSizes) {
-    const Planes src(w, h, w, h, 30);
-    Planes dst(w, h, w / 2, h, 40);
+    const Planes src(w, h, w, h, 30, padded);
+    Planes dst(w, h, w / 2, h, 40, padded);
     const Planes before = dst;
     ASSERT_EQ(YCbCr444PlanarTo422Planar(src.y.data(), src.y.step(), src.cb.data(), src.cb.step(), src.cr.data(),
                                         src.cr.step(), dst.y.data(), dst.y.step(), dst.cb.data(), dst.cb.step(),
@@ -100,10 +102,11 @@ TEST(ChromaDownSampling, SameYPlaneIsNotWritten) {
 }
 
 TEST(Chroma420SemiPlanar, InterleavesAndSplitsTheEvenPart) {
+  for (const bool padded : {true, false})
   for (const auto& [w, h] : kSizes) {
     const int status = (w % 2 || h % 2) ? 35 : 0;
-    const Planes planar(w, h, w / 2, h / 2, 50);
-    Image y(w, h, 1, 6, 60), cbcr(w / 2, h / 2, 2, 5, 61);
+    const Planes planar(w, h, w / 2, h / 2, 50, padded);
+    Image y(w, h, 1, padded ? 6 : 0, 60), cbcr(w / 2, h / 2, 2, padded ? 5 : 0, 61);
     const Image yBefore = y, cbcrBefore = cbcr;
     ASSERT_EQ(YCbCr420PlanarToSemiPlanar(planar.y.data(), planar.y.step(), planar.cb.data(), planar.cb.step(),
                                          planar.cr.data(), planar.cr.step(), y.data(), y.step(), cbcr.data(),
@@ -119,7 +122,7 @@ TEST(Chroma420SemiPlanar, InterleavesAndSplitsTheEvenPart) {
       }
     EXPECT_TRUE(y.OutsideUnchanged(yBefore) && cbcr.OutsideUnchanged(cbcrBefore));
 
-    Planes back(w, h, w / 2, h / 2, 70);
+    Planes back(w, h, w / 2, h / 2, 70, padded);
     const Planes backBefore = back;
     ASSERT_EQ(YCbCr420SemiPlanarToPlanar(y.data(), y.step(), cbcr.data(), cbcr.step(), back.y.data(), back.y.step(),
                                          back.cb.data(), back.cb.step(), back.cr.data(), back.cr.step(), w, h),
@@ -134,10 +137,11 @@ TEST(Chroma420SemiPlanar, InterleavesAndSplitsTheEvenPart) {
 }
 
 TEST(Chroma422Interleaved, PacksAndUnpacksPixelPairs) {
+  for (const bool padded : {true, false})
   for (const auto& [w, h] : kSizes) {
     const int status = w % 2 ? 35 : 0;
-    const Planes planar(w, h, w / 2, h, 80);
-    Image packed(w & ~1, h, 2, 7, 81);
+    const Planes planar(w, h, w / 2, h, 80, padded);
+    Image packed(w & ~1, h, 2, padded ? 7 : 0, 81);
     const Image packedBefore = packed;
     ASSERT_EQ(YCbCr422PlanarToInterleaved(planar.y.data(), planar.y.step(), planar.cb.data(), planar.cb.step(),
                                           planar.cr.data(), planar.cr.step(), packed.data(), packed.step(), w, h),
@@ -152,7 +156,7 @@ TEST(Chroma422Interleaved, PacksAndUnpacksPixelPairs) {
       }
     EXPECT_TRUE(packed.OutsideUnchanged(packedBefore));
 
-    Planes back(w, h, w / 2, h, 90);
+    Planes back(w, h, w / 2, h, 90, padded);
     const Planes backBefore = back;
     ASSERT_EQ(YCbCr422InterleavedToPlanar(packed.data(), packed.step(), back.y.data(), back.y.step(), back.cb.data(),
                                           back.cb.step(), back.cr.data(), back.cr.step(), w, h),

@@ -25,9 +25,16 @@ Ycc JfifFromRgb(double r, double g, double b) {
           RoundByte(0.5 * r - 0.41869 * g - 0.08131 * b + 128)};
 }
 
+// Blue, green, red bytes of a JFIF sample triple.
+std::vector<uint8_t> BgrFromJfif(int y, int cb, int cr) {
+  return {RoundByte(y + 1.772 * (cb - 128)), RoundByte(y - 0.34414 * (cb - 128) - 0.71414 * (cr - 128)),
+          RoundByte(y + 1.402 * (cr - 128))};
+}
+
 // Three planes sharing one step, as the JFIF conversions take them.
 struct Planes {
-  Planes(int width, int height) : y(width, height, 1, 9, 21), cb(width, height, 1, 9, 22), cr(width, height, 1, 9, 23) {}
+  Planes(int width, int height, int padding = 9)
+      : y(width, height, 1, padding, 21), cb(width, height, 1, padding, 22), cr(width, height, 1, padding, 23) {}
   Image y, cb, cr;
 };
 
@@ -79,6 +86,40 @@ TEST(RgbToYCbCrJpeg, EveryWidthAndSubRectangleStaysInside) {
   }
 }
 
+// Unpadded rows may be converted as one run; both directions must still stop
+// at the image's end.
+TEST(YCbCrJpeg, UnpaddedImagesRoundTripWithinTheirBounds) {
+  for (int width : {1, 17, 40, 100}) {
+    const Image src(width, 5, 3, 0, width);
+    Planes planes(width, 5, 0);
+    const Planes planesBefore = planes;
+    ASSERT_EQ(RGB888ToYCbCr444PlanarJPEG(src.data(), src.step(), planes.y.data(), planes.cb.data(), planes.cr.data(),
+                                         planes.y.step(), width, 5),
+              0);
+    for (int j = 0; j < 5; ++j)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* p = src.at(x, j);
+        const Ycc want = JfifFromRgb(p[2], p[1], p[0]);
+        ASSERT_EQ(*planes.y.at(x, j), want.y) << "width " << width << " x " << x << " y " << j;
+        ASSERT_EQ(*planes.cb.at(x, j), want.cb) << "width " << width << " x " << x << " y " << j;
+        ASSERT_EQ(*planes.cr.at(x, j), want.cr) << "width " << width << " x " << x << " y " << j;
+      }
+    EXPECT_TRUE(planes.y.OutsideUnchanged(planesBefore.y) && planes.cb.OutsideUnchanged(planesBefore.cb) &&
+                planes.cr.OutsideUnchanged(planesBefore.cr));
+    Image back(width, 5, 3, 0, 3);
+    const Image backBefore = back;
+    ASSERT_EQ(YCbCr444PlanarToRGB888JPEG(planes.y.data(), planes.cb.data(), planes.cr.data(), planes.y.step(),
+                                         back.data(), back.step(), width, 5),
+              0);
+    for (int j = 0; j < 5; ++j)
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(std::vector<uint8_t>(back.at(x, j), back.at(x, j) + 3),
+                  BgrFromJfif(*planes.y.at(x, j), *planes.cb.at(x, j), *planes.cr.at(x, j)))
+            << x << "," << j;
+    EXPECT_TRUE(back.OutsideUnchanged(backBefore));
+  }
+}
+
 TEST(RgbToYCbCrJpeg, WhiteAndBlack) {
   const uint8_t src[6] = {255, 255, 255, 0, 0, 0};
   uint8_t y[2], cb[2], cr[2];
@@ -102,9 +143,7 @@ TEST(YCbCrJpegToRgb, EveryTripleRoundsAndClamps) {
     for (int cb = 0; cb < 256; ++cb)
       for (int y = 0; y < 256; ++y) {
         const uint8_t* p = dst.at(y, cb);
-        ASSERT_EQ(p[2], RoundByte(y + 1.402 * (cr - 128))) << y << " " << cb << " " << cr;
-        ASSERT_EQ(p[1], RoundByte(y - 0.34414 * (cb - 128) - 0.71414 * (cr - 128))) << y << " " << cb << " " << cr;
-        ASSERT_EQ(p[0], RoundByte(y + 1.772 * (cb - 128))) << y << " " << cb << " " << cr;
+        ASSERT_EQ(std::vector<uint8_t>(p, p + 3), BgrFromJfif(y, cb, cr)) << y << " " << cb << " " << cr;
       }
   }
 }
