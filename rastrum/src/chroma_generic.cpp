@@ -56,8 +56,8 @@ void UpgradeChromaGeneric(ChromaKernels& table) {
 }
 
 const ChromaKernels& ChromaAt(SimdLevel level) {
-  static const auto tables = BuildLevelTables<ChromaKernels>(
-      {UpgradeChromaGeneric, UpgradeChromaSse2, nullptr, UpgradeChromaAvx2, nullptr});
+  static const auto tables =
+      BuildLevelTables<ChromaKernels>({UpgradeChromaGeneric, UpgradeChromaSse2, nullptr, UpgradeChromaAvx2, nullptr});
   return tables[static_cast<int>(level)];
 }
 

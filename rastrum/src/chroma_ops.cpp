@@ -61,22 +61,20 @@ int32_t DownSample(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, Muta
 
 extern "C" {
 
-RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo420Planar(const uint8_t* srcY, int32_t srcYStep,
-                                                           const uint8_t* srcCb, int32_t srcCbStep,
-                                                           const uint8_t* srcCr, int32_t srcCrStep, uint8_t* dstY,
-                                                           int32_t dstYStep, uint8_t* dstCb, int32_t dstCbStep,
-                                                           uint8_t* dstCr, int32_t dstCrStep, int32_t width,
-                                                           int32_t height) {
+RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo420Planar(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcCb,
+                                                           int32_t srcCbStep, const uint8_t* srcCr, int32_t srcCrStep,
+                                                           uint8_t* dstY, int32_t dstYStep, uint8_t* dstCb,
+                                                           int32_t dstCbStep, uint8_t* dstCr, int32_t dstCrStep,
+                                                           int32_t width, int32_t height) {
   return DownSample({srcY, srcYStep}, {srcCb, srcCbStep}, {srcCr, srcCrStep}, {dstY, dstYStep}, {dstCb, dstCbStep},
                     {dstCr, dstCrStep}, width, height, true);
 }
 
-RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo422Planar(const uint8_t* srcY, int32_t srcYStep,
-                                                           const uint8_t* srcCb, int32_t srcCbStep,
-                                                           const uint8_t* srcCr, int32_t srcCrStep, uint8_t* dstY,
-                                                           int32_t dstYStep, uint8_t* dstCb, int32_t dstCbStep,
-                                                           uint8_t* dstCr, int32_t dstCrStep, int32_t width,
-                                                           int32_t height) {
+RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo422Planar(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcCb,
+                                                           int32_t srcCbStep, const uint8_t* srcCr, int32_t srcCrStep,
+                                                           uint8_t* dstY, int32_t dstYStep, uint8_t* dstCb,
+                                                           int32_t dstCbStep, uint8_t* dstCr, int32_t dstCrStep,
+                                                           int32_t width, int32_t height) {
   return DownSample({srcY, srcYStep}, {srcCb, srcCbStep}, {srcCr, srcCrStep}, {dstY, dstYStep}, {dstCb, dstCbStep},
                     {dstCr, dstCrStep}, width, height, false);
 }
@@ -84,11 +82,10 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarTo422Planar(const uint8_t* srcY, 
 // The layout conversions below work on pixel pairs (and 2x2 groups for 4:2:0):
 // an odd last column or row is left unconverted and reported with 35.
 
-RASTRUM_API int32_t RASTRUM_CALL YCbCr420PlanarToSemiPlanar(const uint8_t* srcY, int32_t srcYStep,
-                                                            const uint8_t* srcCb, int32_t srcCbStep,
-                                                            const uint8_t* srcCr, int32_t srcCrStep, uint8_t* dstY,
-                                                            int32_t dstYStep, uint8_t* dstCbCr, int32_t dstCbCrStep,
-                                                            int32_t width, int32_t height) {
+RASTRUM_API int32_t RASTRUM_CALL YCbCr420PlanarToSemiPlanar(const uint8_t* srcY, int32_t srcYStep, const uint8_t* srcCb,
+                                                            int32_t srcCbStep, const uint8_t* srcCr, int32_t srcCrStep,
+                                                            uint8_t* dstY, int32_t dstYStep, uint8_t* dstCbCr,
+                                                            int32_t dstCbCrStep, int32_t width, int32_t height) {
   if (int32_t status = CheckImageArgs({srcY, srcCb, srcCr, dstY, dstCbCr},
                                       {srcYStep, srcCbStep, srcCrStep, dstYStep, dstCbCrStep}, width, height, 2, 2))
     return status;
@@ -101,10 +98,10 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr420PlanarToSemiPlanar(const uint8_t* srcY,
 }
 
 RASTRUM_API int32_t RASTRUM_CALL YCbCr420SemiPlanarToPlanar(const uint8_t* srcY, int32_t srcYStep,
-                                                            const uint8_t* srcCbCr, int32_t srcCbCrStep,
-                                                            uint8_t* dstY, int32_t dstYStep, uint8_t* dstCb,
-                                                            int32_t dstCbStep, uint8_t* dstCr, int32_t dstCrStep,
-                                                            int32_t width, int32_t height) {
+                                                            const uint8_t* srcCbCr, int32_t srcCbCrStep, uint8_t* dstY,
+                                                            int32_t dstYStep, uint8_t* dstCb, int32_t dstCbStep,
+                                                            uint8_t* dstCr, int32_t dstCrStep, int32_t width,
+                                                            int32_t height) {
   if (int32_t status = CheckImageArgs({srcY, srcCbCr, dstY, dstCb, dstCr},
                                       {srcYStep, srcCbCrStep, dstYStep, dstCbStep, dstCrStep}, width, height, 2, 2))
     return status;
@@ -126,8 +123,7 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr422PlanarToInterleaved(const uint8_t* srcY
   const auto pack = Chroma().packYCbYCrRow;
   const RowRun run = CoalesceRows(width / 2, height, {{srcYStep, 2}, {srcCbStep, 1}, {srcCrStep, 1}, {dstStep, 4}});
   for (int32_t j = 0; j < run.rows; ++j)
-    pack(Row(srcY, srcYStep, j), Row(srcCb, srcCbStep, j), Row(srcCr, srcCrStep, j), Row(dst, dstStep, j),
-         run.count);
+    pack(Row(srcY, srcYStep, j), Row(srcCb, srcCbStep, j), Row(srcCr, srcCrStep, j), Row(dst, dstStep, j), run.count);
   return OddSizeStatus(width, 2);
 }
 
@@ -141,8 +137,7 @@ RASTRUM_API int32_t RASTRUM_CALL YCbCr422InterleavedToPlanar(const uint8_t* src,
   const auto unpack = Chroma().unpackYCbYCrRow;
   const RowRun run = CoalesceRows(width / 2, height, {{srcStep, 4}, {dstYStep, 2}, {dstCbStep, 1}, {dstCrStep, 1}});
   for (int32_t j = 0; j < run.rows; ++j)
-    unpack(Row(src, srcStep, j), Row(dstY, dstYStep, j), Row(dstCb, dstCbStep, j), Row(dstCr, dstCrStep, j),
-           run.count);
+    unpack(Row(src, srcStep, j), Row(dstY, dstYStep, j), Row(dstCb, dstCbStep, j), Row(dstCr, dstCrStep, j), run.count);
   return OddSizeStatus(width, 2);
 }
 

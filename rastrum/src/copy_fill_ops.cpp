@@ -80,18 +80,18 @@ RASTRUM_API int32_t RASTRUM_CALL FastSet(int32_t value, uint8_t* dst, int32_t le
   return RASTRUM_OK;
 }
 
-RASTRUM_API int32_t RASTRUM_CALL FastSetRGB888(int32_t red, int32_t green, int32_t blue, uint8_t* dst,
-                                               int32_t dstStep, int32_t width, int32_t height) {
+RASTRUM_API int32_t RASTRUM_CALL FastSetRGB888(int32_t red, int32_t green, int32_t blue, uint8_t* dst, int32_t dstStep,
+                                               int32_t width, int32_t height) {
   return SetRgb<3>(red, green, blue, dst, dstStep, width, height);
 }
 
-RASTRUM_API int32_t RASTRUM_CALL FastSetRGB32(int32_t red, int32_t green, int32_t blue, uint8_t* dst,
-                                              int32_t dstStep, int32_t width, int32_t height) {
+RASTRUM_API int32_t RASTRUM_CALL FastSetRGB32(int32_t red, int32_t green, int32_t blue, uint8_t* dst, int32_t dstStep,
+                                              int32_t width, int32_t height) {
   return SetRgb<4>(red, green, blue, dst, dstStep, width, height);
 }
 
-RASTRUM_API int32_t RASTRUM_CALL FastSetC4(int32_t value0, int32_t value1, int32_t value2, int32_t value3,
-                                           uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+RASTRUM_API int32_t RASTRUM_CALL FastSetC4(int32_t value0, int32_t value1, int32_t value2, int32_t value3, uint8_t* dst,
+                                           int32_t dstStep, int32_t width, int32_t height) {
   if (int32_t status = CheckImageArgs({dst}, {dstStep}, width, height)) return status;
   const uint8_t value[4] = {static_cast<uint8_t>(value0), static_cast<uint8_t>(value1), static_cast<uint8_t>(value2),
                             static_cast<uint8_t>(value3)};

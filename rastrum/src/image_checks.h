@@ -47,7 +47,8 @@ struct RowRun {
 // Rows that follow one another without padding in every plane (each plane's
 // step equals count times its bytes per unit) go to the kernel as one long
 // row, which saves a call and a tail per row on small frames.
-inline RowRun CoalesceRows(int32_t count, int32_t rows, std::initializer_list<std::pair<int32_t, int32_t>> stepAndUnit) {
+inline RowRun CoalesceRows(int32_t count, int32_t rows,
+                           std::initializer_list<std::pair<int32_t, int32_t>> stepAndUnit) {
   for (const auto& [step, unit] : stepAndUnit)
     if (static_cast<int64_t>(step) != static_cast<int64_t>(count) * unit) return {count, rows};
   if (static_cast<int64_t>(count) * rows > INT32_MAX) return {count, rows};

@@ -24,21 +24,21 @@ int32_t RgbTo420(const uint8_t* src, int32_t srcStep, int32_t bytesPerPixel, uin
 
 extern "C" {
 
-RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr420Planar(const uint8_t* src, int32_t srcStep, uint8_t* y,
-                                                        int32_t yStep, uint8_t* cb, int32_t cbStep, uint8_t* cr,
-                                                        int32_t crStep, int32_t width, int32_t height) {
+RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr420Planar(const uint8_t* src, int32_t srcStep, uint8_t* y, int32_t yStep,
+                                                        uint8_t* cb, int32_t cbStep, uint8_t* cr, int32_t crStep,
+                                                        int32_t width, int32_t height) {
   return RgbTo420(src, srcStep, 3, y, yStep, cb, cbStep, cr, crStep, width, height);
 }
 
-RASTRUM_API int32_t RASTRUM_CALL RGB32ToYCbCr420Planar(const uint8_t* src, int32_t srcStep, uint8_t* y,
-                                                       int32_t yStep, uint8_t* cb, int32_t cbStep, uint8_t* cr,
-                                                       int32_t crStep, int32_t width, int32_t height) {
+RASTRUM_API int32_t RASTRUM_CALL RGB32ToYCbCr420Planar(const uint8_t* src, int32_t srcStep, uint8_t* y, int32_t yStep,
+                                                       uint8_t* cb, int32_t cbStep, uint8_t* cr, int32_t crStep,
+                                                       int32_t width, int32_t height) {
   return RgbTo420(src, srcStep, 4, y, yStep, cb, cbStep, cr, crStep, width, height);
 }
 
 RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr444PlanarJPEG(const uint8_t* src, int32_t srcStep, uint8_t* y,
-                                                            uint8_t* cb, uint8_t* cr, int32_t dstStep,
-                                                            int32_t width, int32_t height) {
+                                                            uint8_t* cb, uint8_t* cr, int32_t dstStep, int32_t width,
+                                                            int32_t height) {
   if (int32_t status = CheckImageArgs({src, y, cb, cr}, {srcStep, dstStep}, width, height)) return status;
   const auto row = YCbCr().rgb888ToYCbCrJpegRow;
   const RowRun run = CoalesceRows(width, height, {{srcStep, 3}, {dstStep, 1}});

@@ -15,7 +15,8 @@ namespace {
 // or all unpadded, whose rows may be converted as one run.
 struct Planes {
   Planes(int width, int height, int chromaWidth, int chromaHeight, uint32_t seed, bool padded = true)
-      : y(width, height, 1, padded ? 5 : 0, seed), cb(chromaWidth, chromaHeight, 1, padded ? 3 : 0, seed + 1),
+      : y(width, height, 1, padded ? 5 : 0, seed),
+        cb(chromaWidth, chromaHeight, 1, padded ? 3 : 0, seed + 1),
         cr(chromaWidth, chromaHeight, 1, padded ? 8 : 0, seed + 2) {}
   Image y, cb, cr;
   bool OutsideUnchanged(const Planes& before) const {
@@ -24,7 +25,7 @@ struct Planes {
 };
 
 // Widths and heights around the vector steps (16 and 32 chroma samples) and odd.
-const std::vector<std::pair<int, int>> kSizes = {{2, 2}, {3, 3},  {7, 5},   {32, 2},  {33, 4},
+const std::vector<std::pair<int, int>> kSizes = {{2, 2},  {3, 3},  {7, 5},   {32, 2},  {33, 4},
                                                  {64, 3}, {65, 6}, {127, 2}, {130, 5}, {200, 4}};
 
 TEST(Chroma444To420, AveragesEach2x2GroupAndCopiesY) {
@@ -50,22 +51,22 @@ TEST(Chroma444To420, AveragesEach2x2GroupAndCopiesY) {
 
 TEST(Chroma444To422, AveragesEachPairAndCopiesY) {
   for (const bool padded : {true, false})
-  for (const auto& [w, h] : kSizes) {
-    const Planes src(w, h, w, h, 30, padded);
-    Planes dst(w, h, w / 2, h, 40, padded);
-    const Planes before = dst;
-    ASSERT_EQ(YCbCr444PlanarTo422Planar(src.y.data(), src.y.step(), src.cb.data(), src.cb.step(), src.cr.data(),
-                                        src.cr.step(), dst.y.data(), dst.y.step(), dst.cb.data(), dst.cb.step(),
-                                        dst.cr.data(), dst.cr.step(), w, h),
-              0);
-    EXPECT_EQ(dst.y.Pixels(), src.y.Pixels()) << w << "x" << h;
-    for (const auto& [in, out] : {std::pair{&src.cb, &dst.cb}, std::pair{&src.cr, &dst.cr}})
-      for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w / 2; ++i)
-          ASSERT_EQ(*out->at(i, j), (*in->at(2 * i, j) + *in->at(2 * i + 1, j) + 1) / 2)
-              << w << "x" << h << " at " << i << "," << j;
-    EXPECT_TRUE(dst.OutsideUnchanged(before)) << w << "x" << h;
-  }
+    for (const auto& [w, h] : kSizes) {
+      const Planes src(w, h, w, h, 30, padded);
+      Planes dst(w, h, w / 2, h, 40, padded);
+      const Planes before = dst;
+      ASSERT_EQ(YCbCr444PlanarTo422Planar(src.y.data(), src.y.step(), src.cb.data(), src.cb.step(), src.cr.data(),
+                                          src.cr.step(), dst.y.data(), dst.y.step(), dst.cb.data(), dst.cb.step(),
+                                          dst.cr.data(), dst.cr.step(), w, h),
+                0);
+      EXPECT_EQ(dst.y.Pixels(), src.y.Pixels()) << w << "x" << h;
+      for (const auto& [in, out] : {std::pair{&src.cb, &dst.cb}, std::pair{&src.cr, &dst.cr}})
+        for (int j = 0; j < h; ++j)
+          for (int i = 0; i < w / 2; ++i)
+            ASSERT_EQ(*out->at(i, j), (*in->at(2 * i, j) + *in->at(2 * i + 1, j) + 1) / 2)
+                << w << "x" << h << " at " << i << "," << j;
+      EXPECT_TRUE(dst.OutsideUnchanged(before)) << w << "x" << h;
+    }
 }
 
 TEST(ChromaDownSampling, RoundingEdges) {
@@ -103,71 +104,71 @@ TEST(ChromaDownSampling, SameYPlaneIsNotWritten) {
 
 TEST(Chroma420SemiPlanar, InterleavesAndSplitsTheEvenPart) {
   for (const bool padded : {true, false})
-  for (const auto& [w, h] : kSizes) {
-    const int status = (w % 2 || h % 2) ? 35 : 0;
-    const Planes planar(w, h, w / 2, h / 2, 50, padded);
-    Image y(w, h, 1, padded ? 6 : 0, 60), cbcr(w / 2, h / 2, 2, padded ? 5 : 0, 61);
-    const Image yBefore = y, cbcrBefore = cbcr;
-    ASSERT_EQ(YCbCr420PlanarToSemiPlanar(planar.y.data(), planar.y.step(), planar.cb.data(), planar.cb.step(),
-                                         planar.cr.data(), planar.cr.step(), y.data(), y.step(), cbcr.data(),
-                                         cbcr.step(), w, h),
-              status);
-    for (int j = 0; j < h; ++j)
-      for (int x = 0; x < w; ++x)
-        ASSERT_EQ(*y.at(x, j), x < (w & ~1) && j < (h & ~1) ? *planar.y.at(x, j) : *yBefore.at(x, j));
-    for (int j = 0; j < h / 2; ++j)
-      for (int i = 0; i < w / 2; ++i) {
-        ASSERT_EQ(cbcr.at(i, j)[0], *planar.cb.at(i, j)) << w << "x" << h << " at " << i << "," << j;
-        ASSERT_EQ(cbcr.at(i, j)[1], *planar.cr.at(i, j)) << w << "x" << h << " at " << i << "," << j;
-      }
-    EXPECT_TRUE(y.OutsideUnchanged(yBefore) && cbcr.OutsideUnchanged(cbcrBefore));
+    for (const auto& [w, h] : kSizes) {
+      const int status = (w % 2 || h % 2) ? 35 : 0;
+      const Planes planar(w, h, w / 2, h / 2, 50, padded);
+      Image y(w, h, 1, padded ? 6 : 0, 60), cbcr(w / 2, h / 2, 2, padded ? 5 : 0, 61);
+      const Image yBefore = y, cbcrBefore = cbcr;
+      ASSERT_EQ(YCbCr420PlanarToSemiPlanar(planar.y.data(), planar.y.step(), planar.cb.data(), planar.cb.step(),
+                                           planar.cr.data(), planar.cr.step(), y.data(), y.step(), cbcr.data(),
+                                           cbcr.step(), w, h),
+                status);
+      for (int j = 0; j < h; ++j)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(*y.at(x, j), x < (w & ~1) && j < (h & ~1) ? *planar.y.at(x, j) : *yBefore.at(x, j));
+      for (int j = 0; j < h / 2; ++j)
+        for (int i = 0; i < w / 2; ++i) {
+          ASSERT_EQ(cbcr.at(i, j)[0], *planar.cb.at(i, j)) << w << "x" << h << " at " << i << "," << j;
+          ASSERT_EQ(cbcr.at(i, j)[1], *planar.cr.at(i, j)) << w << "x" << h << " at " << i << "," << j;
+        }
+      EXPECT_TRUE(y.OutsideUnchanged(yBefore) && cbcr.OutsideUnchanged(cbcrBefore));
 
-    Planes back(w, h, w / 2, h / 2, 70, padded);
-    const Planes backBefore = back;
-    ASSERT_EQ(YCbCr420SemiPlanarToPlanar(y.data(), y.step(), cbcr.data(), cbcr.step(), back.y.data(), back.y.step(),
-                                         back.cb.data(), back.cb.step(), back.cr.data(), back.cr.step(), w, h),
-              status);
-    EXPECT_EQ(back.cb.Pixels(), planar.cb.Pixels());
-    EXPECT_EQ(back.cr.Pixels(), planar.cr.Pixels());
-    for (int j = 0; j < h; ++j)
-      for (int x = 0; x < w; ++x)
-        ASSERT_EQ(*back.y.at(x, j), x < (w & ~1) && j < (h & ~1) ? *y.at(x, j) : *backBefore.y.at(x, j));
-    EXPECT_TRUE(back.OutsideUnchanged(backBefore));
-  }
+      Planes back(w, h, w / 2, h / 2, 70, padded);
+      const Planes backBefore = back;
+      ASSERT_EQ(YCbCr420SemiPlanarToPlanar(y.data(), y.step(), cbcr.data(), cbcr.step(), back.y.data(), back.y.step(),
+                                           back.cb.data(), back.cb.step(), back.cr.data(), back.cr.step(), w, h),
+                status);
+      EXPECT_EQ(back.cb.Pixels(), planar.cb.Pixels());
+      EXPECT_EQ(back.cr.Pixels(), planar.cr.Pixels());
+      for (int j = 0; j < h; ++j)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(*back.y.at(x, j), x < (w & ~1) && j < (h & ~1) ? *y.at(x, j) : *backBefore.y.at(x, j));
+      EXPECT_TRUE(back.OutsideUnchanged(backBefore));
+    }
 }
 
 TEST(Chroma422Interleaved, PacksAndUnpacksPixelPairs) {
   for (const bool padded : {true, false})
-  for (const auto& [w, h] : kSizes) {
-    const int status = w % 2 ? 35 : 0;
-    const Planes planar(w, h, w / 2, h, 80, padded);
-    Image packed(w & ~1, h, 2, padded ? 7 : 0, 81);
-    const Image packedBefore = packed;
-    ASSERT_EQ(YCbCr422PlanarToInterleaved(planar.y.data(), planar.y.step(), planar.cb.data(), planar.cb.step(),
-                                          planar.cr.data(), planar.cr.step(), packed.data(), packed.step(), w, h),
-              status);
-    for (int j = 0; j < h; ++j)
-      for (int i = 0; i < w / 2; ++i) {
-        const uint8_t* p = packed.at(2 * i, j);
-        const std::vector<uint8_t> got(p, p + 4);
-        const std::vector<uint8_t> want = {*planar.y.at(2 * i, j), *planar.cb.at(i, j), *planar.y.at(2 * i + 1, j),
-                                           *planar.cr.at(i, j)};
-        ASSERT_EQ(got, want) << w << "x" << h << " pair " << i << " row " << j;
-      }
-    EXPECT_TRUE(packed.OutsideUnchanged(packedBefore));
+    for (const auto& [w, h] : kSizes) {
+      const int status = w % 2 ? 35 : 0;
+      const Planes planar(w, h, w / 2, h, 80, padded);
+      Image packed(w & ~1, h, 2, padded ? 7 : 0, 81);
+      const Image packedBefore = packed;
+      ASSERT_EQ(YCbCr422PlanarToInterleaved(planar.y.data(), planar.y.step(), planar.cb.data(), planar.cb.step(),
+                                            planar.cr.data(), planar.cr.step(), packed.data(), packed.step(), w, h),
+                status);
+      for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w / 2; ++i) {
+          const uint8_t* p = packed.at(2 * i, j);
+          const std::vector<uint8_t> got(p, p + 4);
+          const std::vector<uint8_t> want = {*planar.y.at(2 * i, j), *planar.cb.at(i, j), *planar.y.at(2 * i + 1, j),
+                                             *planar.cr.at(i, j)};
+          ASSERT_EQ(got, want) << w << "x" << h << " pair " << i << " row " << j;
+        }
+      EXPECT_TRUE(packed.OutsideUnchanged(packedBefore));
 
-    Planes back(w, h, w / 2, h, 90, padded);
-    const Planes backBefore = back;
-    ASSERT_EQ(YCbCr422InterleavedToPlanar(packed.data(), packed.step(), back.y.data(), back.y.step(), back.cb.data(),
-                                          back.cb.step(), back.cr.data(), back.cr.step(), w, h),
-              status);
-    EXPECT_EQ(back.cb.Pixels(), planar.cb.Pixels());
-    EXPECT_EQ(back.cr.Pixels(), planar.cr.Pixels());
-    for (int j = 0; j < h; ++j)
-      for (int x = 0; x < w; ++x)
-        ASSERT_EQ(*back.y.at(x, j), x < (w & ~1) ? *planar.y.at(x, j) : *backBefore.y.at(x, j));
-    EXPECT_TRUE(back.OutsideUnchanged(backBefore));
-  }
+      Planes back(w, h, w / 2, h, 90, padded);
+      const Planes backBefore = back;
+      ASSERT_EQ(YCbCr422InterleavedToPlanar(packed.data(), packed.step(), back.y.data(), back.y.step(), back.cb.data(),
+                                            back.cb.step(), back.cr.data(), back.cr.step(), w, h),
+                status);
+      EXPECT_EQ(back.cb.Pixels(), planar.cb.Pixels());
+      EXPECT_EQ(back.cr.Pixels(), planar.cr.Pixels());
+      for (int j = 0; j < h; ++j)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(*back.y.at(x, j), x < (w & ~1) ? *planar.y.at(x, j) : *backBefore.y.at(x, j));
+      EXPECT_TRUE(back.OutsideUnchanged(backBefore));
+    }
 }
 
 TEST(ChromaLayouts, RejectBadArguments) {

@@ -109,14 +109,23 @@ TEST_P(RectFillTest, FillsEveryPixel) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, RectFillTest,
     testing::Values(
-        FillCase{"RGB888", 3, {3, 2, 1},
+        FillCase{"RGB888",
+                 3,
+                 {3, 2, 1},
                  [](uint8_t* d, int32_t s, int32_t w, int32_t h) { return FastSetRGB888(1, 2, 3, d, s, w, h); }},
-        FillCase{"RGB32", 4, {3, 2, 1, -1},
+        FillCase{"RGB32",
+                 4,
+                 {3, 2, 1, -1},
                  [](uint8_t* d, int32_t s, int32_t w, int32_t h) { return FastSetRGB32(1, 2, 3, d, s, w, h); }},
-        FillCase{"C4", 4, {1, 2, 3, 4},
+        FillCase{"C4",
+                 4,
+                 {1, 2, 3, 4},
                  [](uint8_t* d, int32_t s, int32_t w, int32_t h) { return FastSetC4(1, 2, 3, 4, d, s, w, h); }},
-        FillCase{"C4LowBytes", 4, {0xFF, 0, 0x80, 0x12},
-                 [](uint8_t* d, int32_t s, int32_t w, int32_t h) { return FastSetC4(-1, 256, 0x180, 0x7712, d, s, w, h); }}),
+        FillCase{
+            "C4LowBytes",
+            4,
+            {0xFF, 0, 0x80, 0x12},
+            [](uint8_t* d, int32_t s, int32_t w, int32_t h) { return FastSetC4(-1, 256, 0x180, 0x7712, d, s, w, h); }}),
     [](const testing::TestParamInfo<FillCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

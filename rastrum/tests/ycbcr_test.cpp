@@ -69,9 +69,9 @@ TEST(RgbToYCbCrJpeg, EveryWidthAndSubRectangleStaysInside) {
     const uint8_t* src = big.at(3, 1);
     Planes out(width, 4);
     const Planes before = out;
-    ASSERT_EQ(RGB888ToYCbCr444PlanarJPEG(src, big.step(), out.y.data(), out.cb.data(), out.cr.data(), out.y.step(),
-                                         width, 4),
-              0);
+    ASSERT_EQ(
+        RGB888ToYCbCr444PlanarJPEG(src, big.step(), out.y.data(), out.cb.data(), out.cr.data(), out.y.step(), width, 4),
+        0);
     for (int j = 0; j < 4; ++j)
       for (int x = 0; x < width; ++x) {
         const uint8_t* p = src + j * big.step() + 3 * x;
@@ -160,12 +160,13 @@ class RgbTo420Test : public testing::TestWithParam<Rgb420Case> {};
 TEST_P(RgbTo420Test, ConvertsTheEvenPart) {
   const auto [bpp, width, height, status] = GetParam();
   const Image src(width, height, bpp, 5, 77);
-  Image y(width, height, 1, 3, 1), cb(width / 2 + 1, height / 2 + 1, 1, 2, 2), cr(width / 2 + 1, height / 2 + 1, 1, 4, 3);
+  Image y(width, height, 1, 3, 1), cb(width / 2 + 1, height / 2 + 1, 1, 2, 2),
+      cr(width / 2 + 1, height / 2 + 1, 1, 4, 3);
   const Image yBefore = y, cbBefore = cb, crBefore = cr;
   const auto convert = bpp == 3 ? RGB888ToYCbCr420Planar : RGB32ToYCbCr420Planar;
-  ASSERT_EQ(convert(src.data(), src.step(), y.data(), y.step(), cb.data(), cb.step(), cr.data(), cr.step(), width,
-                    height),
-            status);
+  ASSERT_EQ(
+      convert(src.data(), src.step(), y.data(), y.step(), cb.data(), cb.step(), cr.data(), cr.step(), width, height),
+      status);
   const int evenW = width & ~1, evenH = height & ~1;
   for (int j = 0; j < height; ++j)
     for (int x = 0; x < width; ++x) {
@@ -179,7 +180,8 @@ TEST_P(RgbTo420Test, ConvertsTheEvenPart) {
         double mean[3] = {};
         for (int k = 0; k < 3; ++k)
           mean[k] = (src.at(2 * i, 2 * j)[k] + src.at(2 * i + 1, 2 * j)[k] + src.at(2 * i, 2 * j + 1)[k] +
-                     src.at(2 * i + 1, 2 * j + 1)[k]) / 4.0;
+                     src.at(2 * i + 1, 2 * j + 1)[k]) /
+                    4.0;
         const double b = mean[0], g = mean[1], r = mean[2];
         wantCb = RoundByte(-0.148 * r - 0.291 * g + 0.439 * b + 128);
         wantCr = RoundByte(0.439 * r - 0.368 * g - 0.071 * b + 128);

@@ -82,8 +82,8 @@ struct JpegConverter {
     const V dBG = Isa::MaddUbs(blueGreen, m.plusMinus);
     const V green = Isa::ShiftRightLogical(redGreen, 8);
 
-    const V eighths = Isa::ShiftRightArith(
-        Isa::Add(Isa::Add(Isa::MulLo(dRG, Isa::Set(3)), Isa::Add(dBG, dBG)), Isa::Set(4)), 3);
+    const V eighths =
+        Isa::ShiftRightArith(Isa::Add(Isa::Add(Isa::MulLo(dRG, Isa::Set(3)), Isa::Add(dBG, dBG)), Isa::Set(4)), 3);
     const V shifted = Isa::Add(Isa::Add(Isa::MulLo(dRG, Isa::Set(37)), Isa::MulLo(dBG, Isa::Set(14))),
                                Isa::Add(eighths, Isa::Set(62 + 105 * 125)));
     const V quotient = Isa::ShiftRightLogical(Isa::MulHiUnsigned(shifted, Isa::Set(static_cast<int16_t>(33555))), 6);
