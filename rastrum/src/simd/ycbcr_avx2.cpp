@@ -23,10 +23,8 @@ struct Avx2 {
   static Vector Set(int16_t value) { return _mm256_set1_epi16(value); }
   static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
   static Vector Add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
-  static Vector Sub(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
   static Vector Shuffle(Vector a, Vector mask) { return _mm256_shuffle_epi8(a, mask); }
   static Vector MaddUbs(Vector a, Vector b) { return _mm256_maddubs_epi16(a, b); }
-  static Vector MulLo(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
   static Vector MulHi(Vector a, Vector b) { return _mm256_mulhi_epi16(a, b); }
   static Vector MulHiUnsigned(Vector a, Vector b) { return _mm256_mulhi_epu16(a, b); }
   static Vector ShiftRightLogical(Vector a, int n) { return _mm256_srli_epi16(a, n); }

@@ -26,10 +26,8 @@ struct Avx512 {
   static Vector Set(int16_t value) { return _mm512_set1_epi16(value); }
   static Vector Or(Vector a, Vector b) { return _mm512_or_si512(a, b); }
   static Vector Add(Vector a, Vector b) { return _mm512_add_epi16(a, b); }
-  static Vector Sub(Vector a, Vector b) { return _mm512_sub_epi16(a, b); }
   static Vector Shuffle(Vector a, Vector mask) { return _mm512_shuffle_epi8(a, mask); }
   static Vector MaddUbs(Vector a, Vector b) { return _mm512_maddubs_epi16(a, b); }
-  static Vector MulLo(Vector a, Vector b) { return _mm512_mullo_epi16(a, b); }
   static Vector MulHi(Vector a, Vector b) { return _mm512_mulhi_epi16(a, b); }
   static Vector MulHiUnsigned(Vector a, Vector b) { return _mm512_mulhi_epu16(a, b); }
   static Vector ShiftRightLogical(Vector a, int n) { return _mm512_srli_epi16(a, static_cast<unsigned>(n)); }

@@ -12,10 +12,12 @@
 //   Cr = floor((50000 dRG - 8131 dBG + 12850000) / 100000)
 // and everything below stays in 16-bit lanes:
 //
-// Y: floor((u + 500) / 8) = 37 dRG + 14 dBG + 62 + ((3 dRG + 2 dBG + 4) >> 3)
-// exactly, and the division of that by 125 is a multiply-high by 33555 after
-// an offset of 105 * 125 makes it non-negative (below 26352, where the
-// multiplier is exact).
+// Y: with 299 = 8 * 37 + 3, 587 = 8 * 73 + 3 and 114 = 8 * 14 + 2,
+//   x = floor((299 R + 587 G + 114 B + 500) / 8)
+//     = 37 R + 73 G + 14 B + ((3 R + 3 G + 2 B + 500) >> 3)
+// exactly, at most 31937, and Y = floor(x / 125) is a multiply-high by 33555
+// and a shift by 6, exact below 32768. The weighted sums are pmaddubsw over the
+// gathered byte pairs.
 //
 // Cb, Cr: each depends on one difference through a coefficient other than
 // 1/2, so its fractions take few values, and over every reachable (dRG, dBG)
@@ -55,39 +57,46 @@ constexpr PairMasks ChannelPairMasks(int first, int second) {
 
 inline constexpr PairMasks kRedGreen = ChannelPairMasks(2, 1);
 inline constexpr PairMasks kBlueGreen = ChannelPairMasks(0, 1);
-// maddubs weights turning a byte pair (a, b) into the word a - b.
-inline constexpr std::array<int8_t, 16> kPlusMinus = {1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
+
+// pmaddubsw weights, one signed byte for each byte of a gathered pair.
+constexpr std::array<int8_t, 16> WeightPairs(int first, int second) {
+  std::array<int8_t, 16> weights{};
+  for (int i = 0; i < 16; i += 2) {
+    weights[i] = static_cast<int8_t>(first);
+    weights[i + 1] = static_cast<int8_t>(second);
+  }
+  return weights;
+}
 
 template <class Isa>
 struct JpegConverter {
   using V = typename Isa::Vector;
 
   struct Masks {
-    V redGreenHead, redGreenTail, blueGreenHead, blueGreenTail, plusMinus;
+    V redGreenHead, redGreenTail, blueGreenHead, blueGreenTail;
+    V difference, lumaRedGreen, lumaBlue, fractionRedGreen, fractionBlue;
   };
   struct Words {
     V y, cb, cr;
   };
 
   static Masks MakeMasks() {
-    return {Isa::Broadcast(kRedGreen.head), Isa::Broadcast(kRedGreen.tail), Isa::Broadcast(kBlueGreen.head),
-            Isa::Broadcast(kBlueGreen.tail), Isa::Broadcast(kPlusMinus)};
+    return {Isa::Broadcast(kRedGreen.head),     Isa::Broadcast(kRedGreen.tail),     Isa::Broadcast(kBlueGreen.head),
+            Isa::Broadcast(kBlueGreen.tail),    Isa::Broadcast(WeightPairs(1, -1)), Isa::Broadcast(WeightPairs(37, 73)),
+            Isa::Broadcast(WeightPairs(14, 0)), Isa::Broadcast(WeightPairs(3, 3)),  Isa::Broadcast(WeightPairs(2, 0))};
   }
 
   // Per 128-bit lane: eight pixels from head bytes 0..15 and tail bytes 8..15.
   static Words Convert(V head, V tail, const Masks& m) {
     const V redGreen = Isa::Or(Isa::Shuffle(head, m.redGreenHead), Isa::Shuffle(tail, m.redGreenTail));
     const V blueGreen = Isa::Or(Isa::Shuffle(head, m.blueGreenHead), Isa::Shuffle(tail, m.blueGreenTail));
-    const V dRG = Isa::MaddUbs(redGreen, m.plusMinus);
-    const V dBG = Isa::MaddUbs(blueGreen, m.plusMinus);
-    const V green = Isa::ShiftRightLogical(redGreen, 8);
+    const V dRG = Isa::MaddUbs(redGreen, m.difference);
+    const V dBG = Isa::MaddUbs(blueGreen, m.difference);
 
-    const V eighths =
-        Isa::ShiftRightArith(Isa::Add(Isa::Add(Isa::MulLo(dRG, Isa::Set(3)), Isa::Add(dBG, dBG)), Isa::Set(4)), 3);
-    const V shifted = Isa::Add(Isa::Add(Isa::MulLo(dRG, Isa::Set(37)), Isa::MulLo(dBG, Isa::Set(14))),
-                               Isa::Add(eighths, Isa::Set(62 + 105 * 125)));
-    const V quotient = Isa::ShiftRightLogical(Isa::MulHiUnsigned(shifted, Isa::Set(static_cast<int16_t>(33555))), 6);
-    const V luma = Isa::Add(green, Isa::Sub(quotient, Isa::Set(105)));
+    const V whole = Isa::Add(Isa::MaddUbs(redGreen, m.lumaRedGreen), Isa::MaddUbs(blueGreen, m.lumaBlue));
+    const V fraction = Isa::Add(Isa::MaddUbs(redGreen, m.fractionRedGreen), Isa::MaddUbs(blueGreen, m.fractionBlue));
+    const V eighths = Isa::Add(whole, Isa::ShiftRightArith(Isa::Add(fraction, Isa::Set(500)), 3));
+    const V luma = Isa::ShiftRightLogical(Isa::MulHiUnsigned(eighths, Isa::Set(static_cast<int16_t>(33555))), 6);
 
     const V bias = Isa::Set(257);
     const V cb = Isa::ShiftRightArith(Isa::Add(Isa::Add(dBG, bias), Isa::MulHi(dRG, Isa::Set(-22116))), 1);

@@ -18,10 +18,8 @@ struct Ssse3 {
   static Vector Set(int16_t value) { return _mm_set1_epi16(value); }
   static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
   static Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
-  static Vector Sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
   static Vector Shuffle(Vector a, Vector mask) { return _mm_shuffle_epi8(a, mask); }
   static Vector MaddUbs(Vector a, Vector b) { return _mm_maddubs_epi16(a, b); }
-  static Vector MulLo(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
   static Vector MulHi(Vector a, Vector b) { return _mm_mulhi_epi16(a, b); }
   static Vector MulHiUnsigned(Vector a, Vector b) { return _mm_mulhi_epu16(a, b); }
   static Vector ShiftRightLogical(Vector a, int n) { return _mm_srli_epi16(a, n); }
