@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <climits>
 #include <initializer_list>
 #include <utility>
@@ -46,12 +47,16 @@ struct RowRun {
 
 // Rows that follow one another without padding in every plane (each plane's
 // step equals count times its bytes per unit) go to the kernel as one long
-// row, which saves a call and a tail per row on small frames.
+// row, which saves a call and a tail per row on small frames. The run stays
+// within what one row of 32-bit byte offsets can address.
 inline RowRun CoalesceRows(int32_t count, int32_t rows,
                            std::initializer_list<std::pair<int32_t, int32_t>> stepAndUnit) {
-  for (const auto& [step, unit] : stepAndUnit)
+  int64_t widestUnit = 1;
+  for (const auto& [step, unit] : stepAndUnit) {
     if (static_cast<int64_t>(step) != static_cast<int64_t>(count) * unit) return {count, rows};
-  if (static_cast<int64_t>(count) * rows > INT32_MAX) return {count, rows};
+    widestUnit = std::max<int64_t>(widestUnit, unit);
+  }
+  if (static_cast<int64_t>(count) * rows * widestUnit > INT32_MAX) return {count, rows};
   return {count * rows, 1};
 }
 
