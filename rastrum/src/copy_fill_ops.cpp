@@ -1,21 +1,45 @@
 // Copy and fill exports: byte runs and rectangles of 1-, 3- and 4-byte pixels.
+#include <algorithm>
 #include <cstring>
 
 #include "image_checks.h"
+#include "pixel_words.h"
 #include "rect_copy.h"
 
 using namespace rastrum;
 
 namespace {
 
-// The first kWritten bytes of every kStride-byte pixel get value; the bytes
-// after them in each pixel are left as they are.
+// Bytes 0..2 of every 4-byte pixel of a row from src; dst's fourth bytes stay.
+void CopyFirstThree(const uint8_t* src, uint8_t* dst, int32_t width) {
+  const uint64_t keep = FourthBytesMask();
+  int32_t x = 0;
+  for (; x + 2 <= width; x += 2)
+    StoreWord(dst + 4 * x, (LoadWord(dst + 4 * x) & keep) | (LoadWord(src + 4 * x) & ~keep));
+  if (x < width) std::memmove(dst + 4 * x, src + 4 * x, 3);
+}
+
+// Every pixel of a w x h rectangle of kStride-byte pixels gets its first
+// kWritten bytes from value; the bytes after them stay as they are.
 template <int kStride, int kWritten>
 void FillRect(uint8_t* dst, int32_t step, int32_t width, int32_t height, const uint8_t (&value)[4]) {
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* p = Row(dst, step, y);
-    for (int32_t x = 0; x < width; ++x, p += kStride)
-      for (int k = 0; k < kWritten; ++k) p[k] = value[k];
+  if constexpr (kStride == kWritten) {
+    // Whole pixels: the first row by doubling what is written, then row copies.
+    const size_t rowBytes = kStride * static_cast<size_t>(width);
+    std::memcpy(dst, value, kStride);
+    for (size_t done = kStride; done < rowBytes; done *= 2)
+      std::memcpy(dst + done, dst, std::min(done, rowBytes - done));
+    for (int32_t y = 1; y < height; ++y) std::memmove(Row(dst, step, y), dst, rowBytes);
+  } else {
+    const uint64_t keep = FourthBytesMask();
+    const uint8_t pair[8] = {value[0], value[1], value[2], 0, value[0], value[1], value[2], 0};
+    const uint64_t fill = LoadWord(pair);
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* row = Row(dst, step, y);
+      int32_t x = 0;
+      for (; x + 2 <= width; x += 2) StoreWord(row + 4 * x, (LoadWord(row + 4 * x) & keep) | fill);
+      if (x < width) std::memcpy(row + 4 * x, value, 3);
+    }
   }
 }
 
@@ -62,15 +86,7 @@ RASTRUM_API int32_t RASTRUM_CALL FastCopyRGB888(const uint8_t* src, int32_t srcS
 RASTRUM_API int32_t RASTRUM_CALL FastCopyRGB32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
                                                int32_t width, int32_t height) {
   if (int32_t status = CheckImageArgs({src, dst}, {srcStep, dstStep}, width, height)) return status;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* s = Row(src, srcStep, y);
-    uint8_t* d = Row(dst, dstStep, y);
-    for (int32_t x = 0; x < width; ++x, s += 4, d += 4) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-    }
-  }
+  for (int32_t y = 0; y < height; ++y) CopyFirstThree(Row(src, srcStep, y), Row(dst, dstStep, y), width);
   return RASTRUM_OK;
 }
 

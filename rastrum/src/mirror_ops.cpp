@@ -2,8 +2,10 @@
 // bytes; for 4-byte pixels the fourth byte stays where it is.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "image_checks.h"
+#include "pixel_words.h"
 
 using namespace rastrum;
 
@@ -23,24 +25,57 @@ MirrorAxis AxisOfMode(int32_t mode) {
   }
 }
 
-template <int kMoved>
+// Pixels a and b (distinct) exchange their first kMoved bytes.
+template <int kStride, int kMoved>
 inline void SwapPixels(uint8_t* a, uint8_t* b) {
-  std::swap_ranges(a, a + kMoved, b);
+  if constexpr (kStride == kMoved) {
+    uint8_t held[kMoved];
+    std::memcpy(held, a, kMoved);
+    std::memcpy(a, b, kMoved);
+    std::memcpy(b, held, kMoved);
+  } else {
+    static_assert(kStride == 4 && kMoved == 3);
+    static constexpr uint8_t kFourth[4] = {0, 0, 0, 0xFF};
+    uint32_t keep, wa, wb;
+    std::memcpy(&keep, kFourth, 4);
+    std::memcpy(&wa, a, 4);
+    std::memcpy(&wb, b, 4);
+    const uint32_t na = (wa & keep) | (wb & ~keep), nb = (wb & keep) | (wa & ~keep);
+    std::memcpy(a, &na, 4);
+    std::memcpy(b, &nb, 4);
+  }
 }
 
 // Pixel x of row a exchanged with pixel width - 1 - x of row b, for x < count.
 template <int kStride, int kMoved>
 void SwapReversed(uint8_t* a, uint8_t* b, int32_t width, int32_t count) {
   uint8_t* q = b + static_cast<std::ptrdiff_t>(width - 1) * kStride;
-  for (int32_t x = 0; x < count; ++x, a += kStride, q -= kStride) SwapPixels<kMoved>(a, q);
+  for (int32_t x = 0; x < count; ++x, a += kStride, q -= kStride) SwapPixels<kStride, kMoved>(a, q);
 }
 
+// Rows a and b exchanged, whole rows a block at a time through a buffer, or
+// with fourth bytes kept, two pixels per word.
 template <int kStride, int kMoved>
 void SwapRows(uint8_t* a, uint8_t* b, int32_t width) {
   if constexpr (kStride == kMoved) {
-    std::swap_ranges(a, a + static_cast<std::ptrdiff_t>(width) * kStride, b);
+    uint8_t buffer[512];
+    for (size_t n = kStride * static_cast<size_t>(width); n > 0;) {
+      const size_t k = std::min(n, sizeof buffer);
+      std::memcpy(buffer, a, k);
+      std::memcpy(a, b, k);
+      std::memcpy(b, buffer, k);
+      a += k, b += k, n -= k;
+    }
   } else {
-    for (int32_t x = 0; x < width; ++x, a += kStride, b += kStride) SwapPixels<kMoved>(a, b);
+    static_assert(kStride == 4 && kMoved == 3);
+    const uint64_t keep = FourthBytesMask();
+    int32_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+      const uint64_t wa = LoadWord(a + 4 * x), wb = LoadWord(b + 4 * x);
+      StoreWord(a + 4 * x, (wa & keep) | (wb & ~keep));
+      StoreWord(b + 4 * x, (wb & keep) | (wa & ~keep));
+    }
+    if (x < width) SwapPixels<kStride, kMoved>(a + 4 * x, b + 4 * x);
   }
 }
 
