@@ -1,0 +1,28 @@
+// The fixed tables of a baseline encoder: the zig-zag order and the typical
+// quantisation and Huffman tables of ITU-T T.81 Annex K.
+#pragma once
+
+#include <cstdint>
+
+namespace rastrum {
+
+// For each zig-zag position, the row-major index of its coefficient.
+extern const uint8_t kZigzagToNatural[64];
+
+// Tables K.1 and K.2, row-major.
+extern const uint8_t kLumaQuantK1[64];
+extern const uint8_t kChromaQuantK2[64];
+
+// A Huffman table as it travels in a DHT segment.
+struct HuffmanSpec {
+  const uint8_t* bits;  // 16 counts: codes of length 1..16
+  const uint8_t* values;
+  int valueCount;
+};
+
+extern const HuffmanSpec kDcLumaK3;
+extern const HuffmanSpec kDcChromaK4;
+extern const HuffmanSpec kAcLumaK5;
+extern const HuffmanSpec kAcChromaK6;
+
+}  // namespace rastrum

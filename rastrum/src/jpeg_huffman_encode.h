@@ -1,0 +1,40 @@
+// Huffman entropy coding of quantised 8x8 blocks (T.81 F.1.2) into a bounded
+// output buffer, with 0xFF byte stuffing.
+#pragma once
+
+#include <cstdint>
+
+#include "jpeg_enc_tables.h"
+
+namespace rastrum {
+
+// Code and length per symbol; length 0 marks a symbol the table lacks.
+struct HuffmanCodes {
+  uint16_t code[256];
+  uint8_t length[256];
+};
+
+// Code assignment of T.81 Annex C; false when the lists do not form a prefix code.
+bool BuildHuffmanCodes(const HuffmanSpec& spec, HuffmanCodes& codes);
+
+// Bits not yet written sit in the low end of a 64-bit accumulator and leave it
+// eight bytes at a time.
+struct BitWriter {
+  uint64_t bits;
+  int freeBits;
+  uint8_t* out;
+  uint8_t* end;
+  bool overflow;  // a byte did not fit; nothing was written past end
+};
+
+void StartBitWriter(BitWriter& writer, uint8_t* out, uint8_t* end);
+
+// One block: zigzag holds the quantised coefficients in zig-zag order,
+// nonzero has bit k set when zigzag[k] != 0.
+void EncodeBlock(BitWriter& writer, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
+                 const HuffmanCodes& dc, const HuffmanCodes& ac);
+
+// Pads the last byte with 1-bits and writes what is left; false on overflow.
+bool FinishBitWriter(BitWriter& writer);
+
+}  // namespace rastrum
