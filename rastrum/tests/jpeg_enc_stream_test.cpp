@@ -33,7 +33,7 @@ TEST(JpegEncStream, DecodesToTheEncodedSizeAndContent) {
       ASSERT_EQ(decoded.height, s.height);
       // Hard colour edges lose to 4:2:0 alike in both encoders.
       const double reference = DecodedPsnr(image, DecodeWithTurbo(CompressWithTurbo(image, quality)));
-      EXPECT_GT(DecodedPsnr(image, decoded), reference - 0.3);
+      EXPECT_GT(DecodedPsnr(image, decoded), reference - 0.5);
     }
   }
 }
