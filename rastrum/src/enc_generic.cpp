@@ -127,7 +127,7 @@ void UpgradeEncGeneric(EncKernels& table) {
 
 const EncKernels& EncAt(SimdLevel level) {
   static const auto tables = BuildLevelTables<EncKernels>(
-      {UpgradeEncGeneric, UpgradeEncSse2, nullptr, UpgradeEncAvx2, UpgradeEncAvx512});
+      {UpgradeEncGeneric, UpgradeEncSse2, UpgradeEncSsse3, UpgradeEncAvx2, UpgradeEncAvx512});
   return tables[static_cast<int>(level)];
 }
 

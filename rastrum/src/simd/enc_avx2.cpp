@@ -1,9 +1,10 @@
 // AVX2 encoder kernels: the DCT and quantisation of two blocks at once, one
-// per 128-bit lane.
+// per 128-bit lane, and RGB888 conversion of rows y and y + 8 together.
 #include <immintrin.h>
 
 #include "../enc_kernels.h"
 #include "enc_fdct.h"
+#include "enc_rgb.h"
 #include "enc_zigzag_sse2.h"
 
 namespace rastrum {
@@ -11,6 +12,25 @@ namespace {
 
 RASTRUM_FDCT_OPS(Avx2Ops, __m256i, _mm256, si256);
 using Lanes = FdctLanes<Avx2Ops>;
+
+struct Avx2RgbOps : Avx2Ops {
+  static constexpr int kLanes = 2;
+  static V Zero() { return _mm256_setzero_si256(); }
+  static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V Shuffle8(V a, V mask) { return _mm256_shuffle_epi8(a, mask); }
+  static V Mask(const int8_t* bytes) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  }
+  static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  static V HAdd16(V a, V b) { return _mm256_hadd_epi16(a, b); }
+  static V LoadLanes(const uint8_t* p, std::ptrdiff_t laneStride) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + laneStride), reinterpret_cast<const __m128i*>(p));
+  }
+  static void StoreLanes(int16_t* p, std::ptrdiff_t laneStride, V v) {
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(p + laneStride), reinterpret_cast<__m128i*>(p), v);
+  }
+};
 
 inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
 inline __m256i Broadcast(const uint16_t* row) { return _mm256_broadcastsi128_si256(Load(row)); }
@@ -41,6 +61,9 @@ void FdctQuantizeMcuAvx2(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDiv
 
 }  // namespace
 
-void UpgradeEncAvx2(EncKernels& table) { table.fdctQuantizeMcu = FdctQuantizeMcuAvx2; }
+void UpgradeEncAvx2(EncKernels& table) {
+  table.fdctQuantizeMcu = FdctQuantizeMcuAvx2;
+  table.rgbToMcu = RgbLanes<Avx2RgbOps>::Convert;
+}
 
 }  // namespace rastrum
