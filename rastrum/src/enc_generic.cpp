@@ -3,6 +3,7 @@
 
 #include "enc_kernels.h"
 #include "jpeg_enc_tables.h"
+#include "jpeg_huffman_block.h"
 
 namespace rastrum {
 namespace {
@@ -123,6 +124,7 @@ void UpgradeEncGeneric(EncKernels& table) {
   table.rgbToMcu = RgbToMcu;
   table.samplesToBlock = SamplesToBlock;
   table.fdctQuantizeMcu = FdctQuantizeMcu;
+  table.encodeBlock = EncodeBlockInline;
 }
 
 const EncKernels& EncAt(SimdLevel level) {

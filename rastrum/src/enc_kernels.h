@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jpeg_huffman_encode.h"
 #include "simd_level.h"
 
 namespace rastrum {
@@ -59,6 +60,8 @@ struct EncKernels {
   void (*fdctQuantizeMcu)(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDivisors& luma,
                           const QuantDivisors& chroma, int16_t zigzag[kMcuBlocks * kBlockSize],
                           uint64_t nonzero[kMcuBlocks]);
+  // Huffman coding of one quantised block.
+  EncodeBlockFn encodeBlock;
 };
 
 const EncKernels& Enc();

@@ -41,7 +41,9 @@ int32_t EncodeImage(JpegEncContext& context, uint8_t* dst, int32_t capacity, Fil
   BitWriter& writer = context.coder;
   StartBitWriter(writer, dst + context.headerLength, dst + capacity);
 
-  const auto fdctQuantizeMcu = Enc().fdctQuantizeMcu;
+  const EncKernels& kernels = Enc();
+  const auto fdctQuantizeMcu = kernels.fdctQuantizeMcu;
+  const auto encodeBlock = kernels.encodeBlock;
   const HuffmanCodes* dcCodes[2] = {&context.dcLuma, &context.dcChroma};
   const HuffmanCodes* acCodes[2] = {&context.acLuma, &context.acChroma};
   static constexpr int kComponent[kMcuBlocks] = {0, 0, 0, 0, 1, 2};
@@ -56,7 +58,7 @@ int32_t EncodeImage(JpegEncContext& context, uint8_t* dst, int32_t capacity, Fil
       fdctQuantizeMcu(blocks, context.lumaDivisors, context.chromaDivisors, zigzag, nonzero);
       for (int b = 0; b < kMcuBlocks; ++b) {
         const int table = b < 4 ? 0 : 1;
-        EncodeBlock(writer, zigzag + b * kBlockSize, nonzero[b], dcPredictor[kComponent[b]], *dcCodes[table],
+        encodeBlock(writer, zigzag + b * kBlockSize, nonzero[b], dcPredictor[kComponent[b]], *dcCodes[table],
                     *acCodes[table]);
       }
       if (writer.overflow) return RASTRUM_CODEC_FAILED;

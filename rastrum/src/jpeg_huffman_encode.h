@@ -29,10 +29,14 @@ struct BitWriter {
 
 void StartBitWriter(BitWriter& writer, uint8_t* out, uint8_t* end);
 
+// The low `count` bytes of `word` from the most significant, each 0xFF
+// followed by 0x00; the position after them, or null when the buffer ends first.
+uint8_t* WriteBytesChecked(uint8_t* out, uint8_t* end, uint64_t word, int count);
+
 // One block: zigzag holds the quantised coefficients in zig-zag order,
 // nonzero has bit k set when zigzag[k] != 0.
-void EncodeBlock(BitWriter& writer, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
-                 const HuffmanCodes& dc, const HuffmanCodes& ac);
+using EncodeBlockFn = void (*)(BitWriter& writer, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
+                               const HuffmanCodes& dc, const HuffmanCodes& ac);
 
 // Pads the last byte with 1-bits and writes what is left; false on overflow.
 bool FinishBitWriter(BitWriter& writer);

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "../enc_kernels.h"
+#include "../jpeg_huffman_block.h"
 #include "enc_fdct.h"
 #include "enc_rgb.h"
 #include "enc_zigzag_sse2.h"
@@ -64,6 +65,7 @@ void FdctQuantizeMcuAvx2(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDiv
 void UpgradeEncAvx2(EncKernels& table) {
   table.fdctQuantizeMcu = FdctQuantizeMcuAvx2;
   table.rgbToMcu = RgbLanes<Avx2RgbOps>::Convert;
+  table.encodeBlock = EncodeBlockInline;  // with lzcnt and shlx
 }
 
 }  // namespace rastrum
