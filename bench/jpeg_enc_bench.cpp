@@ -43,22 +43,24 @@ void Row(const Frame& frame, tjhandle compressor, tjhandle decoder) {
   const int w = frame.width, h = frame.height;
   std::vector<uint8_t> ours(static_cast<size_t>(w) * h * 3 + 4096);
   int32_t ourLength = 0;
-  const double ourSeconds = vexa_bench::MedianSecondsPerCall([&] {
-    JpegEncContext* context = nullptr;
-    JpegEncInit(&context, w, h, 1, kQuality);
-    ourLength = JpegEncEncodeRGB888(context, frame.pixels.data(), w * 3, ours.data(), static_cast<int32_t>(ours.size()));
-    JpegEncRelease(context);
-  });
-  ours.resize(ourLength > 0 ? ourLength : 0);
-
   std::vector<uint8_t> theirs(tjBufSize(w, h, TJSAMP_420));
   unsigned long theirLength = 0;
-  const double theirSeconds = vexa_bench::MedianSecondsPerCall([&] {
-    unsigned char* buffer = theirs.data();
-    theirLength = theirs.size();
-    tjCompress2(compressor, frame.pixels.data(), w, w * 3, h, TJPF_BGR, &buffer, &theirLength, TJSAMP_420, kQuality,
-                TJFLAG_NOREALLOC);
-  });
+  // A context per frame, as the product encodes.
+  const auto [ourSeconds, theirSeconds] = vexa_bench::MedianSecondsPerCallAlternating(
+      [&] {
+        JpegEncContext* context = nullptr;
+        JpegEncInit(&context, w, h, 1, kQuality);
+        ourLength =
+            JpegEncEncodeRGB888(context, frame.pixels.data(), w * 3, ours.data(), static_cast<int32_t>(ours.size()));
+        JpegEncRelease(context);
+      },
+      [&] {
+        unsigned char* buffer = theirs.data();
+        theirLength = theirs.size();
+        tjCompress2(compressor, frame.pixels.data(), w, w * 3, h, TJPF_BGR, &buffer, &theirLength, TJSAMP_420,
+                    kQuality, TJFLAG_NOREALLOC);
+      });
+  ours.resize(ourLength > 0 ? ourLength : 0);
   theirs.resize(theirLength);
 
   const double ourPsnr = Psnr(frame.pixels, DecodeBgr(decoder, ours, w, h));

@@ -124,7 +124,7 @@ void UpgradeEncGeneric(EncKernels& table) {
   table.rgbToMcu = RgbToMcu;
   table.samplesToBlock = SamplesToBlock;
   table.fdctQuantizeMcu = FdctQuantizeMcu;
-  table.encodeBlock = EncodeBlockInline;
+  table.encodeMcu = EncodeMcuInline;
 }
 
 const EncKernels& EncAt(SimdLevel level) {

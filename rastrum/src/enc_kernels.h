@@ -35,7 +35,6 @@ inline constexpr int kConstBits = 13, kPass1Bits = 2;
 inline constexpr int kF0298 = 2446, kF0390 = 3196, kF0541 = 4433, kF0765 = 6270, kF0899 = 7373, kF1175 = 9633,
                      kF1501 = 12299, kF1847 = 15137, kF1961 = 16069, kF2053 = 16819, kF2562 = 20995,
                      kF3072 = 25172;
-inline constexpr int kMcuBlocks = 6;  // Y top-left, top-right, bottom-left, bottom-right, Cb, Cr
 
 // Reciprocals of a quantisation table in row-major order: quotient =
 // ((|x| + correction) * reciprocal) >> s with 18 <= s <= 26, taken as two high
@@ -60,8 +59,8 @@ struct EncKernels {
   void (*fdctQuantizeMcu)(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDivisors& luma,
                           const QuantDivisors& chroma, int16_t zigzag[kMcuBlocks * kBlockSize],
                           uint64_t nonzero[kMcuBlocks]);
-  // Huffman coding of one quantised block.
-  EncodeBlockFn encodeBlock;
+  // Huffman coding of an MCU's quantised blocks.
+  EncodeMcuFn encodeMcu;
 };
 
 const EncKernels& Enc();

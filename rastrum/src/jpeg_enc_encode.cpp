@@ -43,10 +43,8 @@ int32_t EncodeImage(JpegEncContext& context, uint8_t* dst, int32_t capacity, Fil
 
   const EncKernels& kernels = Enc();
   const auto fdctQuantizeMcu = kernels.fdctQuantizeMcu;
-  const auto encodeBlock = kernels.encodeBlock;
-  const HuffmanCodes* dcCodes[2] = {&context.dcLuma, &context.dcChroma};
-  const HuffmanCodes* acCodes[2] = {&context.acLuma, &context.acChroma};
-  static constexpr int kComponent[kMcuBlocks] = {0, 0, 0, 0, 1, 2};
+  const auto encodeMcu = kernels.encodeMcu;
+  const McuHuffmanCodes codes = {&context.dcLuma, &context.acLuma, &context.dcChroma, &context.acChroma};
   int dcPredictor[3] = {0, 0, 0};
   alignas(64) int16_t blocks[kMcuBlocks * kBlockSize];
   alignas(64) int16_t zigzag[kMcuBlocks * kBlockSize];
@@ -56,11 +54,7 @@ int32_t EncodeImage(JpegEncContext& context, uint8_t* dst, int32_t capacity, Fil
     for (int32_t column = 0; column < context.mcuColumns; ++column) {
       fillMcu(row, column, blocks);
       fdctQuantizeMcu(blocks, context.lumaDivisors, context.chromaDivisors, zigzag, nonzero);
-      for (int b = 0; b < kMcuBlocks; ++b) {
-        const int table = b < 4 ? 0 : 1;
-        encodeBlock(writer, zigzag + b * kBlockSize, nonzero[b], dcPredictor[kComponent[b]], *dcCodes[table],
-                    *acCodes[table]);
-      }
+      encodeMcu(writer, zigzag, nonzero, dcPredictor, codes);
       if (writer.overflow) return RASTRUM_CODEC_FAILED;
     }
   }
@@ -82,7 +76,12 @@ RASTRUM_API int32_t RASTRUM_CALL JpegEncEncodeRGB888(JpegEncContext* context, co
   return EncodeImage(*context, dst, capacity, [&](int32_t row, int32_t column, int16_t* blocks) {
     const int32_t x0 = column * kMcuSize, y0 = row * kMcuSize;
     if (clamp.Inside(row, column)) {
-      rgbToMcu(src + static_cast<std::ptrdiff_t>(srcStep) * y0 + 3 * x0, srcStep, blocks);
+      const uint8_t* mcu = src + static_cast<std::ptrdiff_t>(srcStep) * y0 + 3 * x0;
+      // Sixteen rows at once are more streams than the hardware prefetcher
+      // follows; fetch the MCU after next while this one is coded.
+      if (column + 2 < context->mcuColumns)
+        for (int y = 0; y < kMcuSize; ++y) __builtin_prefetch(mcu + static_cast<std::ptrdiff_t>(srcStep) * y + 2 * 48);
+      rgbToMcu(mcu, srcStep, blocks);
       return;
     }
     uint8_t tile[kMcuSize * kMcuSize * 3];

@@ -56,11 +56,8 @@ inline int NonzeroCategory(int value) {
   return 32 - __builtin_clz(static_cast<uint32_t>((value ^ sign) - sign));
 }
 
-inline void EncodeBlockInline(BitWriter& writer, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
+inline void EncodeBlockInline(BitWriter& w, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
                               const HuffmanCodes& dc, const HuffmanCodes& ac) {
-  // A local copy stays in registers: nothing takes its address, and bytes
-  // stored through out cannot alias it.
-  BitWriter w = writer;
   const int diff = zigzag[0] - dcPredictor;
   dcPredictor = zigzag[0];
   PutCoded(w, dc, 0, diff, diff == 0 ? 0 : NonzeroCategory(diff));
@@ -77,6 +74,17 @@ inline void EncodeBlockInline(BitWriter& writer, const int16_t zigzag[64], uint6
     last = k;
   }
   if (last != 63) Put(w, ac.code[0x00], ac.length[0x00]);
+}
+
+inline void EncodeMcuInline(BitWriter& writer, const int16_t zigzag[kMcuBlocks * 64],
+                            const uint64_t nonzero[kMcuBlocks], int dcPredictor[3], const McuHuffmanCodes& codes) {
+  // A local copy stays in registers: nothing takes its address, and bytes
+  // stored through out cannot alias it.
+  BitWriter w = writer;
+  for (int b = 0; b < 4; ++b)
+    EncodeBlockInline(w, zigzag + 64 * b, nonzero[b], dcPredictor[0], *codes.dcLuma, *codes.acLuma);
+  EncodeBlockInline(w, zigzag + 64 * 4, nonzero[4], dcPredictor[1], *codes.dcChroma, *codes.acChroma);
+  EncodeBlockInline(w, zigzag + 64 * 5, nonzero[5], dcPredictor[2], *codes.dcChroma, *codes.acChroma);
   writer = w;
 }
 

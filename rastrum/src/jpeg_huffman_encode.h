@@ -33,10 +33,20 @@ void StartBitWriter(BitWriter& writer, uint8_t* out, uint8_t* end);
 // followed by 0x00; the position after them, or null when the buffer ends first.
 uint8_t* WriteBytesChecked(uint8_t* out, uint8_t* end, uint64_t word, int count);
 
-// One block: zigzag holds the quantised coefficients in zig-zag order,
-// nonzero has bit k set when zigzag[k] != 0.
-using EncodeBlockFn = void (*)(BitWriter& writer, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
-                               const HuffmanCodes& dc, const HuffmanCodes& ac);
+inline constexpr int kMcuBlocks = 6;  // Y top-left, top-right, bottom-left, bottom-right, Cb, Cr
+
+struct McuHuffmanCodes {
+  const HuffmanCodes* dcLuma;
+  const HuffmanCodes* acLuma;
+  const HuffmanCodes* dcChroma;
+  const HuffmanCodes* acChroma;
+};
+
+// The six blocks of an MCU: zigzag holds each block's quantised coefficients
+// in zig-zag order, nonzero[b] has bit k set when its coefficient k is not 0;
+// dcPredictor holds the last DC of Y, Cb and Cr.
+using EncodeMcuFn = void (*)(BitWriter& writer, const int16_t zigzag[kMcuBlocks * 64],
+                             const uint64_t nonzero[kMcuBlocks], int dcPredictor[3], const McuHuffmanCodes& codes);
 
 // Pads the last byte with 1-bits and writes what is left; false on overflow.
 bool FinishBitWriter(BitWriter& writer);

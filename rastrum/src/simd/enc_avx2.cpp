@@ -65,7 +65,7 @@ void FdctQuantizeMcuAvx2(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDiv
 void UpgradeEncAvx2(EncKernels& table) {
   table.fdctQuantizeMcu = FdctQuantizeMcuAvx2;
   table.rgbToMcu = RgbLanes<Avx2RgbOps>::Convert;
-  table.encodeBlock = EncodeBlockInline;  // with lzcnt and shlx
+  table.encodeMcu = EncodeMcuInline;  // with lzcnt and shlx
 }
 
 }  // namespace rastrum
