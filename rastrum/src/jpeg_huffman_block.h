@@ -7,16 +7,20 @@
 
 #include "jpeg_huffman_encode.h"
 
+// The bit state must stay in registers across a whole MCU, which only holds
+// when every step is inlined into the MCU loop.
+#define RASTRUM_HUFFMAN_INLINE inline __attribute__((always_inline))
+
 namespace rastrum {
 namespace {
 
-inline bool HasFFByte(uint64_t word) {
+RASTRUM_HUFFMAN_INLINE bool HasFFByte(uint64_t word) {
   // A byte is 0xFF exactly when adding 1 to it carries out of it.
   const uint64_t inverted = ~word;
   return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
 }
 
-inline void WriteWord(BitWriter& w, uint64_t word) {
+RASTRUM_HUFFMAN_INLINE void WriteWord(BitWriter& w, uint64_t word) {
   if (w.end - w.out >= 16 && !HasFFByte(word)) {
     const uint64_t bigEndian = __builtin_bswap64(word);
     std::memcpy(w.out, &bigEndian, 8);
@@ -29,7 +33,7 @@ inline void WriteWord(BitWriter& w, uint64_t word) {
 }
 
 // Appends the low `length` bits of `code` (length <= 32).
-inline void Put(BitWriter& w, uint32_t code, int length) {
+RASTRUM_HUFFMAN_INLINE void Put(BitWriter& w, uint32_t code, int length) {
   if (length < w.freeBits) {
     w.freeBits -= length;
     w.bits = (w.bits << length) | code;
@@ -44,19 +48,19 @@ inline void Put(BitWriter& w, uint32_t code, int length) {
 // Appends a symbol's code followed by a coefficient's magnitude category
 // bits (T.81 F.1.2.1): the value itself, or value - 1 when negative, both
 // without branches since signs are random.
-inline void PutCoded(BitWriter& w, const HuffmanCodes& codes, int symbolBase, int value, int category) {
+RASTRUM_HUFFMAN_INLINE void PutCoded(BitWriter& w, const HuffmanCodes& codes, int symbolBase, int value, int category) {
   const int sign = value >> 31;
   const uint32_t bits = static_cast<uint32_t>(value + sign) & ((1u << category) - 1);
   const int symbol = symbolBase | category;
   Put(w, (static_cast<uint32_t>(codes.code[symbol]) << category) | bits, codes.length[symbol] + category);
 }
 
-inline int NonzeroCategory(int value) {
+RASTRUM_HUFFMAN_INLINE int NonzeroCategory(int value) {
   const int sign = value >> 31;
   return 32 - __builtin_clz(static_cast<uint32_t>((value ^ sign) - sign));
 }
 
-inline void EncodeBlockInline(BitWriter& w, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
+RASTRUM_HUFFMAN_INLINE void EncodeBlockInline(BitWriter& w, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
                               const HuffmanCodes& dc, const HuffmanCodes& ac) {
   const int diff = zigzag[0] - dcPredictor;
   dcPredictor = zigzag[0];
@@ -81,10 +85,11 @@ inline void EncodeMcuInline(BitWriter& writer, const int16_t zigzag[kMcuBlocks *
   // A local copy stays in registers: nothing takes its address, and bytes
   // stored through out cannot alias it.
   BitWriter w = writer;
-  for (int b = 0; b < 4; ++b)
-    EncodeBlockInline(w, zigzag + 64 * b, nonzero[b], dcPredictor[0], *codes.dcLuma, *codes.acLuma);
-  EncodeBlockInline(w, zigzag + 64 * 4, nonzero[4], dcPredictor[1], *codes.dcChroma, *codes.acChroma);
-  EncodeBlockInline(w, zigzag + 64 * 5, nonzero[5], dcPredictor[2], *codes.dcChroma, *codes.acChroma);
+  for (int b = 0; b < kMcuBlocks; ++b) {
+    const bool luma = b < 4;
+    EncodeBlockInline(w, zigzag + 64 * b, nonzero[b], dcPredictor[luma ? 0 : b - 3], luma ? *codes.dcLuma : *codes.dcChroma,
+                      luma ? *codes.acLuma : *codes.acChroma);
+  }
   writer = w;
 }
 

@@ -18,22 +18,24 @@ struct SizeCase {
 };
 const SizeCase kSizes[] = {{1, 1}, {7, 5}, {16, 16}, {17, 17}, {33, 18}, {31, 47}, {800, 480}};
 
-// Decoded quality is held to libjpeg-turbo's at the same size and quality.
+// Decoded quality is held to libjpeg-turbo's at the same size and quality, on
+// smooth content and on noise (long codes, many stuffed 0xFF bytes).
 TEST(JpegEncStream, DecodesToTheEncodedSizeAndContent) {
   for (const SizeCase& s : kSizes) {
     for (int quality : {1, 50, 90, 100}) {
-      SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " q" << quality);
-      const Image image = SyntheticImage(s.width, s.height);
-      const std::vector<uint8_t> stream = EncodeRgb(image, quality);
-      ASSERT_GT(stream.size(), kHeaderLength + 2);
-      EXPECT_EQ(stream[stream.size() - 2], 0xFF);
-      EXPECT_EQ(stream.back(), 0xD9);
-      const Decoded decoded = DecodeWithTurbo(stream);
-      ASSERT_EQ(decoded.width, s.width);
-      ASSERT_EQ(decoded.height, s.height);
-      // Hard colour edges lose to 4:2:0 alike in both encoders.
-      const double reference = DecodedPsnr(image, DecodeWithTurbo(CompressWithTurbo(image, quality)));
-      EXPECT_GT(DecodedPsnr(image, decoded), reference - 0.5);
+      for (const Image& image : {SyntheticImage(s.width, s.height), Image(s.width, s.height, 3, 3, 17)}) {
+        SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " q" << quality);
+        const std::vector<uint8_t> stream = EncodeRgb(image, quality);
+        ASSERT_GT(stream.size(), kHeaderLength + 2);
+        EXPECT_EQ(stream[stream.size() - 2], 0xFF);
+        EXPECT_EQ(stream.back(), 0xD9);
+        const Decoded decoded = DecodeWithTurbo(stream);
+        ASSERT_EQ(decoded.width, s.width);
+        ASSERT_EQ(decoded.height, s.height);
+        // Hard colour edges lose to 4:2:0 alike in both encoders.
+        const double reference = DecodedPsnr(image, DecodeWithTurbo(CompressWithTurbo(image, quality)));
+        EXPECT_GT(DecodedPsnr(image, decoded), reference - 0.5);
+      }
     }
   }
 }
