@@ -38,16 +38,17 @@ struct RgbLanes {
     V b[2], g[2], r[2];  // 16-bit samples, pixels 0..7 and 8..15 of each lane's row
   };
 
-  static V Channel(const V pieces[3], const ChannelMasks& masks) {
-    V out = Ops::Shuffle8(pieces[0], Ops::Mask(masks.piece[0]));
-    out = Ops::Or(out, Ops::Shuffle8(pieces[1], Ops::Mask(masks.piece[1])));
-    return Ops::Or(out, Ops::Shuffle8(pieces[2], Ops::Mask(masks.piece[2])));
+  // Written out without loops or arrays: GCC keeps small vector arrays on the stack.
+  static V Channel(V p0, V p1, V p2, const ChannelMasks& masks) {
+    return Ops::Or(Ops::Or(Ops::Shuffle8(p0, Ops::Mask(masks.piece[0])), Ops::Shuffle8(p1, Ops::Mask(masks.piece[1]))),
+                   Ops::Shuffle8(p2, Ops::Mask(masks.piece[2])));
   }
 
   static Planes16 LoadRow(const uint8_t* row, std::ptrdiff_t laneStride) {
-    V pieces[3];
-    for (int p = 0; p < 3; ++p) pieces[p] = Ops::LoadLanes(row + 16 * p, laneStride);
-    const V b = Channel(pieces, kBlueMasks), g = Channel(pieces, kGreenMasks), r = Channel(pieces, kRedMasks);
+    const V p0 = Ops::LoadLanes(row, laneStride), p1 = Ops::LoadLanes(row + 16, laneStride),
+            p2 = Ops::LoadLanes(row + 32, laneStride);
+    const V b = Channel(p0, p1, p2, kBlueMasks), g = Channel(p0, p1, p2, kGreenMasks),
+            r = Channel(p0, p1, p2, kRedMasks);
     const V zero = Ops::Zero();
     return {{Ops::UnpackLo8(b, zero), Ops::UnpackHi8(b, zero)},
             {Ops::UnpackLo8(g, zero), Ops::UnpackHi8(g, zero)},
@@ -65,12 +66,16 @@ struct RgbLanes {
   }
 
   // Luma of one row in each lane into the left and right blocks of its half.
+  static V Luma(V r, V g, V b) {
+    return Ops::Sub16(Weighted(r, g, b, kYR, kYG, kYB, kYRound, 15), Ops::Set1Epi16(128));
+  }
   static void StoreLuma(const Planes16& p, int16_t* left, int16_t* right) {
-    const V bias = Ops::Set1Epi16(128);
-    for (int half = 0; half < 2; ++half) {
-      const V y = Ops::Sub16(Weighted(p.r[half], p.g[half], p.b[half], kYR, kYG, kYB, kYRound, 15), bias);
-      Ops::StoreLanes(half == 0 ? left : right, 2 * kBlockSize, y);
-    }
+    Ops::StoreLanes(left, 2 * kBlockSize, Luma(p.r[0], p.g[0], p.b[0]));
+    Ops::StoreLanes(right, 2 * kBlockSize, Luma(p.r[1], p.g[1], p.b[1]));
+  }
+  // Sums over 2x2 groups: the two rows added, then neighbouring pixels.
+  static V PairSums(const V top[2], const V bottom[2]) {
+    return Ops::HAdd16(Ops::Add16(top[0], bottom[0]), Ops::Add16(top[1], bottom[1]));
   }
 
   static void Convert(const uint8_t* src, std::ptrdiff_t step, int16_t blocks[kMcuBlocks * kBlockSize]) {
@@ -84,14 +89,9 @@ struct RgbLanes {
       StoreLuma(top, luma, luma + kBlockSize);
       StoreLuma(bottom, luma + 8, luma + kBlockSize + 8);
 
-      V sums[3];
-      const V* topPlanes[3] = {top.b, top.g, top.r};
-      const V* bottomPlanes[3] = {bottom.b, bottom.g, bottom.r};
-      for (int c = 0; c < 3; ++c)
-        sums[c] = Ops::HAdd16(Ops::Add16(topPlanes[c][0], bottomPlanes[c][0]),
-                              Ops::Add16(topPlanes[c][1], bottomPlanes[c][1]));
-      const V cb = Weighted(sums[2], sums[1], sums[0], kCbR, kCbG, kCbB, kChromaRound, 16);
-      const V cr = Weighted(sums[2], sums[1], sums[0], kCrR, kCrG, kCrB, kChromaRound, 16);
+      const V sumB = PairSums(top.b, bottom.b), sumG = PairSums(top.g, bottom.g), sumR = PairSums(top.r, bottom.r);
+      const V cb = Weighted(sumR, sumG, sumB, kCbR, kCbG, kCbB, kChromaRound, 16);
+      const V cr = Weighted(sumR, sumG, sumB, kCrR, kCrG, kCrB, kChromaRound, 16);
       Ops::StoreLanes(blocks + 4 * kBlockSize + 8 * p, 32, cb);
       Ops::StoreLanes(blocks + 5 * kBlockSize + 8 * p, 32, cr);
     }
