@@ -40,8 +40,10 @@ inline __m256i Broadcast(const uint16_t* row) { return _mm256_broadcastsi128_si2
 void FdctQuantizePair(int16_t* a, int16_t* b, const QuantDivisors& divisors, int16_t* zigzagA, int16_t* zigzagB,
                       uint64_t* nonzero) {
   __m256i r[8];
+  #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) r[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(a + 8 * i)), Load(b + 8 * i), 1);
   Lanes::Forward(r);
+  #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const __m256i q = Lanes::Quantize(r[i], Broadcast(divisors.reciprocal + 8 * i),
                                       Broadcast(divisors.correction + 8 * i), Broadcast(divisors.scale + 8 * i));

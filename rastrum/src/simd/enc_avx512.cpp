@@ -32,6 +32,7 @@ ZigzagIndices MakeZigzagIndices() {
 
 // Block b's 64 quotients from lane b of rows q[0..7]: its rows 0..3 and 4..7.
 inline void GatherLane(const __m512i q[8], __m512i out[4][2]) {
+  #pragma GCC unroll 2
   for (int half = 0; half < 2; ++half) {
     const __m512i* r = q + 4 * half;
     const __m512i t0 = _mm512_shuffle_i64x2(r[0], r[1], 0x44), t1 = _mm512_shuffle_i64x2(r[0], r[1], 0xEE);
@@ -47,12 +48,14 @@ inline void GatherLane(const __m512i q[8], __m512i out[4][2]) {
 void QuantizeToZigzag(__m512i r[8], const QuantDivisors& divisors, int count, int16_t* zigzag, uint64_t* nonzero) {
   static const ZigzagIndices kIndices = MakeZigzagIndices();
   __m512i q[8];
+  #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i)
     q[i] = Lanes::Quantize(r[i], _mm512_broadcast_i32x4(Load(divisors.reciprocal + 8 * i)),
                            _mm512_broadcast_i32x4(Load(divisors.correction + 8 * i)),
                            _mm512_broadcast_i32x4(Load(divisors.scale + 8 * i)));
   __m512i blocks[4][2];
   GatherLane(q, blocks);
+  #pragma GCC unroll 4
   for (int b = 0; b < count; ++b) {
     const __m512i first = _mm512_permutex2var_epi16(blocks[b][0], kIndices.first, blocks[b][1]);
     const __m512i second = _mm512_permutex2var_epi16(blocks[b][0], kIndices.second, blocks[b][1]);
@@ -67,6 +70,7 @@ void FdctQuantizeMcuAvx512(int16_t blocks[kMcuBlocks * kBlockSize], const QuantD
                            const QuantDivisors& chroma, int16_t zigzag[kMcuBlocks * kBlockSize],
                            uint64_t nonzero[kMcuBlocks]) {
   __m512i r[8];
+  #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const int16_t* row = blocks + 8 * i;
     const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(row)), Load(row + kBlockSize), 1);
@@ -78,6 +82,7 @@ void FdctQuantizeMcuAvx512(int16_t blocks[kMcuBlocks * kBlockSize], const QuantD
   QuantizeToZigzag(r, luma, 4, zigzag, nonzero);
 
   // Cb and Cr in the lower two lanes; the upper two carry copies and are dropped.
+  #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const int16_t* row = blocks + 4 * kBlockSize + 8 * i;
     const __m256i pair = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(row)), Load(row + kBlockSize), 1);

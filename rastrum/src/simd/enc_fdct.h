@@ -7,6 +7,10 @@
 
 #include "../enc_kernels.h"
 
+// Everything here is inlined into the level's kernel, so the rows stay in
+// registers rather than in the arrays that carry them between steps.
+#define RASTRUM_FDCT_INLINE inline __attribute__((always_inline))
+
 namespace rastrum {
 
 template <class Ops>
@@ -14,23 +18,23 @@ struct FdctLanes {
   using V = typename Ops::V;
 
   // Pair constant for a madd of interleaved (a, b) 16-bit values: a * lo + b * hi.
-  static V Pair(int lo, int hi) { return Ops::Set1Epi32(static_cast<int>((lo & 0xFFFF) | (hi << 16))); }
+  RASTRUM_FDCT_INLINE static V Pair(int lo, int hi) { return Ops::Set1Epi32(static_cast<int>((lo & 0xFFFF) | (hi << 16))); }
 
   template <int kShift>
-  static V Descale(V lo, V hi) {
+  RASTRUM_FDCT_INLINE static V Descale(V lo, V hi) {
     const V round = Ops::Set1Epi32(1 << (kShift - 1));
     return Ops::Packs32(Ops::Srai32(Ops::Add32(lo, round), kShift), Ops::Srai32(Ops::Add32(hi, round), kShift));
   }
 
   template <int kShift>
-  static V Rotate(V a, V b, int lo, int hi) {
+  RASTRUM_FDCT_INLINE static V Rotate(V a, V b, int lo, int hi) {
     const V k = Pair(lo, hi);
     return Descale<kShift>(Ops::Madd(Ops::UnpackLo16(a, b), k), Ops::Madd(Ops::UnpackHi16(a, b), k));
   }
 
   // Odd-part sum of two madd terms per half, descaled.
   template <int kShift>
-  static V OddOutput(V lo, V hi, V a, V b, int ka, int kb) {
+  RASTRUM_FDCT_INLINE static V OddOutput(V lo, V hi, V a, V b, int ka, int kb) {
     const V k = Pair(ka, kb);
     return Descale<kShift>(Ops::Add32(Ops::Madd(Ops::UnpackLo16(a, b), k), lo),
                            Ops::Add32(Ops::Madd(Ops::UnpackHi16(a, b), k), hi));
@@ -38,7 +42,7 @@ struct FdctLanes {
 
   // 8-point transform across d[0..7], lane by lane.
   template <bool kRowPass>
-  static void Dct8(V d[8]) {
+  RASTRUM_FDCT_INLINE static void Dct8(V d[8]) {
     const V t0 = Ops::Add16(d[0], d[7]), t7 = Ops::Sub16(d[0], d[7]);
     const V t1 = Ops::Add16(d[1], d[6]), t6 = Ops::Sub16(d[1], d[6]);
     const V t2 = Ops::Add16(d[2], d[5]), t5 = Ops::Sub16(d[2], d[5]);
@@ -69,7 +73,7 @@ struct FdctLanes {
   }
 
   // Rows r[0..7] become columns, within each 128-bit lane.
-  static void Transpose(V r[8]) {
+  RASTRUM_FDCT_INLINE static void Transpose(V r[8]) {
     const V a0 = Ops::UnpackLo16(r[0], r[1]), a1 = Ops::UnpackHi16(r[0], r[1]);
     const V a2 = Ops::UnpackLo16(r[2], r[3]), a3 = Ops::UnpackHi16(r[2], r[3]);
     const V a4 = Ops::UnpackLo16(r[4], r[5]), a5 = Ops::UnpackHi16(r[4], r[5]);
@@ -89,7 +93,7 @@ struct FdctLanes {
   }
 
   // Rows of samples in, rows of DCT coefficients (scaled by 8) out.
-  static void Forward(V r[8]) {
+  RASTRUM_FDCT_INLINE static void Forward(V r[8]) {
     Transpose(r);
     Dct8<true>(r);
     Transpose(r);
@@ -97,7 +101,7 @@ struct FdctLanes {
   }
 
   // Quotient of each coefficient, row i with divisor row i (as broadcast by Ops).
-  static V Quantize(V x, V reciprocal, V correction, V scale) {
+  RASTRUM_FDCT_INLINE static V Quantize(V x, V reciprocal, V correction, V scale) {
     const V sign = Ops::Srai16(x, 15);
     V magnitude = Ops::Sub16(Ops::Xor(x, sign), sign);
     magnitude = Ops::MulhiU16(Ops::MulhiU16(Ops::Add16(magnitude, correction), reciprocal), scale);

@@ -15,8 +15,10 @@ inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m
 
 uint64_t FdctQuantizeBlock(int16_t block[kBlockSize], const QuantDivisors& divisors, int16_t zigzag[kBlockSize]) {
   __m128i r[8];
+  #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) r[i] = Load(block + 8 * i);
   Lanes::Forward(r);
+  #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const __m128i q = Lanes::Quantize(r[i], Load(divisors.reciprocal + 8 * i), Load(divisors.correction + 8 * i),
                                       Load(divisors.scale + 8 * i));
