@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> rgb(static_cast<size_t>(step) * (height - 1) + width * 3);
   for (auto& b : rgb) b = in.Next();
   // Capacities around the header, and from tiny to ample for the data.
-  const int32_t capacity = capacityByte < 64 ? capacityByte * 11 : 560 + (capacityByte - 64) * (width * height / 24 + 8);
+  const int32_t capacity =
+      capacityByte < 64 ? capacityByte * 11 : 560 + (capacityByte - 64) * (width * height / 24 + 8);
   std::vector<uint8_t> dst(static_cast<size_t>(capacity));
   CheckStream(dst, capacity, JpegEncEncodeRGB888(context, rgb.data(), step, dst.data(), capacity));
 

@@ -80,7 +80,8 @@ RASTRUM_API int32_t RASTRUM_CALL JpegEncEncodeRGB888(JpegEncContext* context, co
       // Sixteen rows at once are more streams than the hardware prefetcher
       // follows; fetch the MCU after next while this one is coded.
       if (column + 2 < context->mcuColumns)
-        for (int y = 0; y < kMcuSize; ++y) __builtin_prefetch(mcu + static_cast<std::ptrdiff_t>(srcStep) * y + 2 * 48);
+        for (int y = 0; y < kMcuSize; ++y)
+          __builtin_prefetch(mcu + static_cast<std::ptrdiff_t>(srcStep) * y + 2 * kMcuSize * 3);
       rgbToMcu(mcu, srcStep, blocks);
       return;
     }

@@ -8,7 +8,9 @@
 namespace rastrum {
 namespace {
 
-uint8_t ScaledQuant(int entry, int scale) { return static_cast<uint8_t>(std::clamp((entry * scale + 50) / 100, 1, 255)); }
+uint8_t ScaledQuant(int entry, int scale) {
+  return static_cast<uint8_t>(std::clamp((entry * scale + 50) / 100, 1, 255));
+}
 
 class HeaderWriter {
  public:

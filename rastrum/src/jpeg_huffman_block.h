@@ -48,7 +48,8 @@ RASTRUM_HUFFMAN_INLINE void Put(BitWriter& w, uint32_t code, int length) {
 // Appends a symbol's code followed by a coefficient's magnitude category
 // bits (T.81 F.1.2.1): the value itself, or value - 1 when negative, both
 // without branches since signs are random.
-RASTRUM_HUFFMAN_INLINE void PutCoded(BitWriter& w, const HuffmanCodes& codes, int symbolBase, int value, int category) {
+RASTRUM_HUFFMAN_INLINE void PutCoded(BitWriter& w, const HuffmanCodes& codes, int symbolBase, int value,
+                                     int category) {
   const int sign = value >> 31;
   const uint32_t bits = static_cast<uint32_t>(value + sign) & ((1u << category) - 1);
   const int symbol = symbolBase | category;
@@ -60,8 +61,8 @@ RASTRUM_HUFFMAN_INLINE int NonzeroCategory(int value) {
   return 32 - __builtin_clz(static_cast<uint32_t>((value ^ sign) - sign));
 }
 
-RASTRUM_HUFFMAN_INLINE void EncodeBlockInline(BitWriter& w, const int16_t zigzag[64], uint64_t nonzero, int& dcPredictor,
-                              const HuffmanCodes& dc, const HuffmanCodes& ac) {
+RASTRUM_HUFFMAN_INLINE void EncodeBlockInline(BitWriter& w, const int16_t zigzag[64], uint64_t nonzero,
+                                              int& dcPredictor, const HuffmanCodes& dc, const HuffmanCodes& ac) {
   const int diff = zigzag[0] - dcPredictor;
   dcPredictor = zigzag[0];
   PutCoded(w, dc, 0, diff, diff == 0 ? 0 : NonzeroCategory(diff));
@@ -87,8 +88,8 @@ inline void EncodeMcuInline(BitWriter& writer, const int16_t zigzag[kMcuBlocks *
   BitWriter w = writer;
   for (int b = 0; b < kMcuBlocks; ++b) {
     const bool luma = b < 4;
-    EncodeBlockInline(w, zigzag + 64 * b, nonzero[b], dcPredictor[luma ? 0 : b - 3], luma ? *codes.dcLuma : *codes.dcChroma,
-                      luma ? *codes.acLuma : *codes.acChroma);
+    EncodeBlockInline(w, zigzag + 64 * b, nonzero[b], dcPredictor[luma ? 0 : b - 3],
+                      luma ? *codes.dcLuma : *codes.dcChroma, luma ? *codes.acLuma : *codes.acChroma);
   }
   writer = w;
 }

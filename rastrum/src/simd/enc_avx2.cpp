@@ -41,7 +41,8 @@ void FdctQuantizePair(int16_t* a, int16_t* b, const QuantDivisors& divisors, int
                       uint64_t* nonzero) {
   __m256i r[8];
   #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) r[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(a + 8 * i)), Load(b + 8 * i), 1);
+  for (int i = 0; i < 8; ++i)
+    r[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(a + 8 * i)), Load(b + 8 * i), 1);
   Lanes::Forward(r);
   #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {

@@ -18,7 +18,9 @@ struct FdctLanes {
   using V = typename Ops::V;
 
   // Pair constant for a madd of interleaved (a, b) 16-bit values: a * lo + b * hi.
-  RASTRUM_FDCT_INLINE static V Pair(int lo, int hi) { return Ops::Set1Epi32(static_cast<int>((lo & 0xFFFF) | (hi << 16))); }
+  RASTRUM_FDCT_INLINE static V Pair(int lo, int hi) {
+    return Ops::Set1Epi32(static_cast<int>((lo & 0xFFFF) | (hi << 16)));
+  }
 
   template <int kShift>
   RASTRUM_FDCT_INLINE static V Descale(V lo, V hi) {
@@ -114,25 +116,25 @@ struct FdctLanes {
 // The Ops of one register width: prefix _mm, _mm256 or _mm512, and the suffix
 // of its bitwise operations (si128, si256, si512). Shift counts travel in a
 // register operand (folded to immediates once inlined), which every width has.
-#define RASTRUM_FDCT_OPS(Name, Vector, prefix, bitwise)                                             \
-  struct Name {                                                                                     \
-    using V = Vector;                                                                               \
-    static V Add16(V a, V b) { return prefix##_add_epi16(a, b); }                                   \
-    static V Sub16(V a, V b) { return prefix##_sub_epi16(a, b); }                                   \
-    static V Add32(V a, V b) { return prefix##_add_epi32(a, b); }                                   \
-    static V Slli16(V a, int n) { return prefix##_sll_epi16(a, _mm_cvtsi32_si128(n)); }                           \
-    static V Srai16(V a, int n) { return prefix##_sra_epi16(a, _mm_cvtsi32_si128(n)); }                           \
-    static V Srai32(V a, int n) { return prefix##_sra_epi32(a, _mm_cvtsi32_si128(n)); }                           \
-    static V Madd(V a, V b) { return prefix##_madd_epi16(a, b); }                                   \
-    static V Packs32(V a, V b) { return prefix##_packs_epi32(a, b); }                               \
-    static V MulhiU16(V a, V b) { return prefix##_mulhi_epu16(a, b); }                              \
-    static V Xor(V a, V b) { return prefix##_xor_##bitwise(a, b); }                                 \
-    static V Set1Epi16(int v) { return prefix##_set1_epi16(static_cast<short>(v)); }                \
-    static V Set1Epi32(int v) { return prefix##_set1_epi32(v); }                                    \
-    static V UnpackLo16(V a, V b) { return prefix##_unpacklo_epi16(a, b); }                         \
-    static V UnpackHi16(V a, V b) { return prefix##_unpackhi_epi16(a, b); }                         \
-    static V UnpackLo32(V a, V b) { return prefix##_unpacklo_epi32(a, b); }                         \
-    static V UnpackHi32(V a, V b) { return prefix##_unpackhi_epi32(a, b); }                         \
-    static V UnpackLo64(V a, V b) { return prefix##_unpacklo_epi64(a, b); }                         \
-    static V UnpackHi64(V a, V b) { return prefix##_unpackhi_epi64(a, b); }                         \
+#define RASTRUM_FDCT_OPS(Name, Vector, prefix, bitwise)                                                              \
+  struct Name {                                                                                                      \
+    using V = Vector;                                                                                                \
+    static V Add16(V a, V b) { return prefix##_add_epi16(a, b); }                                                    \
+    static V Sub16(V a, V b) { return prefix##_sub_epi16(a, b); }                                                    \
+    static V Add32(V a, V b) { return prefix##_add_epi32(a, b); }                                                    \
+    static V Slli16(V a, int n) { return prefix##_sll_epi16(a, _mm_cvtsi32_si128(n)); }                              \
+    static V Srai16(V a, int n) { return prefix##_sra_epi16(a, _mm_cvtsi32_si128(n)); }                              \
+    static V Srai32(V a, int n) { return prefix##_sra_epi32(a, _mm_cvtsi32_si128(n)); }                              \
+    static V Madd(V a, V b) { return prefix##_madd_epi16(a, b); }                                                    \
+    static V Packs32(V a, V b) { return prefix##_packs_epi32(a, b); }                                                \
+    static V MulhiU16(V a, V b) { return prefix##_mulhi_epu16(a, b); }                                               \
+    static V Xor(V a, V b) { return prefix##_xor_##bitwise(a, b); }                                                  \
+    static V Set1Epi16(int v) { return prefix##_set1_epi16(static_cast<short>(v)); }                                 \
+    static V Set1Epi32(int v) { return prefix##_set1_epi32(v); }                                                     \
+    static V UnpackLo16(V a, V b) { return prefix##_unpacklo_epi16(a, b); }                                          \
+    static V UnpackHi16(V a, V b) { return prefix##_unpackhi_epi16(a, b); }                                          \
+    static V UnpackLo32(V a, V b) { return prefix##_unpacklo_epi32(a, b); }                                          \
+    static V UnpackHi32(V a, V b) { return prefix##_unpackhi_epi32(a, b); }                                          \
+    static V UnpackLo64(V a, V b) { return prefix##_unpacklo_epi64(a, b); }                                          \
+    static V UnpackHi64(V a, V b) { return prefix##_unpackhi_epi64(a, b); }                                          \
   }
