@@ -1,12 +1,13 @@
-// AVX2 encoder kernels: the DCT and quantisation of two blocks at once, one
-// per 128-bit lane, and RGB888 conversion of rows y and y + 8 together.
+// AVX2 encoder kernels: the DCT, quantisation and zig-zag order of two blocks
+// at once, one per 128-bit lane, and RGB888 conversion of rows y and y + 8
+// together.
 #include <immintrin.h>
 
 #include "../enc_kernels.h"
 #include "../jpeg_huffman_block.h"
 #include "enc_fdct.h"
 #include "enc_rgb.h"
-#include "enc_zigzag_sse2.h"
+#include "enc_zigzag.h"
 
 namespace rastrum {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 RASTRUM_FDCT_OPS(Avx2Ops, __m256i, _mm256, si256);
 using Lanes = FdctLanes<Avx2Ops>;
 
-struct Avx2RgbOps : Avx2Ops {
+struct Avx2BlockOps : Avx2Ops {
   static constexpr int kLanes = 2;
   static V Zero() { return _mm256_setzero_si256(); }
   static V Or(V a, V b) { return _mm256_or_si256(a, b); }
@@ -31,6 +32,9 @@ struct Avx2RgbOps : Avx2Ops {
   static void StoreLanes(int16_t* p, std::ptrdiff_t laneStride, V v) {
     _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(p + laneStride), reinterpret_cast<__m128i*>(p), v);
   }
+  static V CmpEqZero16(V a) { return _mm256_cmpeq_epi16(a, _mm256_setzero_si256()); }
+  static V Packs16(V a, V b) { return _mm256_packs_epi16(a, b); }
+  static uint32_t MoveMask8(V a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
 };
 
 inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
@@ -45,14 +49,16 @@ void FdctQuantizePair(int16_t* a, int16_t* b, const QuantDivisors& divisors, int
     r[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(a + 8 * i)), Load(b + 8 * i), 1);
   Lanes::Forward(r);
   #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    const __m256i q = Lanes::Quantize(r[i], Broadcast(divisors.reciprocal + 8 * i),
-                                      Broadcast(divisors.correction + 8 * i), Broadcast(divisors.scale + 8 * i));
-    _mm_store_si128(reinterpret_cast<__m128i*>(a + 8 * i), _mm256_castsi256_si128(q));
-    _mm_store_si128(reinterpret_cast<__m128i*>(b + 8 * i), _mm256_extracti128_si256(q, 1));
-  }
-  nonzero[0] = ZigzagWithMask(a, zigzagA);
-  nonzero[1] = ZigzagWithMask(b, zigzagB);
+  for (int i = 0; i < 8; ++i)
+    r[i] = Lanes::Quantize(r[i], Broadcast(divisors.reciprocal + 8 * i), Broadcast(divisors.correction + 8 * i),
+                           Broadcast(divisors.scale + 8 * i));
+  __m256i out[8];
+  ZigzagLanes<Avx2BlockOps>::Reorder(r, out);
+  #pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j)
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(zigzagB + 8 * j), reinterpret_cast<__m128i*>(zigzagA + 8 * j),
+                         out[j]);
+  ZigzagLanes<Avx2BlockOps>::NonzeroMasks(out, nonzero);
 }
 
 void FdctQuantizeMcuAvx2(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDivisors& luma,
@@ -67,7 +73,7 @@ void FdctQuantizeMcuAvx2(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDiv
 
 void UpgradeEncAvx2(EncKernels& table) {
   table.fdctQuantizeMcu = FdctQuantizeMcuAvx2;
-  table.rgbToMcu = RgbLanes<Avx2RgbOps>::Convert;
+  table.rgbToMcu = RgbLanes<Avx2BlockOps>::Convert;
   table.encodeMcu = EncodeMcuInline;  // with lzcnt and shlx
 }
 

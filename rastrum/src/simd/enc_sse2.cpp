@@ -2,8 +2,8 @@
 #include <emmintrin.h>
 
 #include "../enc_kernels.h"
+#include "../jpeg_enc_tables.h"
 #include "enc_fdct.h"
-#include "enc_zigzag_sse2.h"
 
 namespace rastrum {
 namespace {
@@ -12,6 +12,19 @@ RASTRUM_FDCT_OPS(Sse2Ops, __m128i, _mm, si128);
 using Lanes = FdctLanes<Sse2Ops>;
 
 inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+
+// Without a byte shuffle the zig-zag order is gathered element by element.
+uint64_t ZigzagWithMask(const int16_t natural[kBlockSize], int16_t zigzag[kBlockSize]) {
+  for (int k = 0; k < kBlockSize; ++k) zigzag[k] = natural[kZigzagToNatural[k]];
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t nonzero = 0;
+  for (int k = 0; k < kBlockSize; k += 16) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(zigzag + k)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(zigzag + k + 8)), zero);
+    nonzero |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_packs_epi16(a, b)) & 0xFFFF) << k;
+  }
+  return nonzero;
+}
 
 uint64_t FdctQuantizeBlock(int16_t block[kBlockSize], const QuantDivisors& divisors, int16_t zigzag[kBlockSize]) {
   __m128i r[8];
