@@ -8,7 +8,6 @@
 #include "jpeg_huffman_encode.h"
 
 inline constexpr int kJpegEncHeaderCapacity = 1024;
-inline constexpr int kJpegEncHeaderLength = 623;
 
 // One allocation holds every table, so set-up cannot fail half-way and the
 // tables sit together in cache.

@@ -1,5 +1,6 @@
 // AVX-512 encoder kernels: the DCT and quantisation of the four luma blocks
 // at once, one per 128-bit lane, reordered to zig-zag with a 16-bit permute.
+
 // GCC 12's AVX-512 intrinsics read an undefined vector that its own
 // -W(maybe-)uninitialized then reports (fixed in GCC 13).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -20,15 +21,15 @@ using Lanes = FdctLanes<Avx512Ops>;
 
 inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
 
-struct ZigzagIndices {
-  __m512i first, second;  // zig-zag positions 0..31 and 32..63 as indices into rows 0..3 | rows 4..7
+// The zig-zag order as 16-bit permute indices into rows 0..3 | rows 4..7.
+struct alignas(64) ZigzagIndices {
+  int16_t index[kBlockSize];
 };
-
-ZigzagIndices MakeZigzagIndices() {
-  alignas(64) int16_t indices[kBlockSize];
-  for (int k = 0; k < kBlockSize; ++k) indices[k] = kZigzagToNatural[k];
-  return {_mm512_load_si512(indices), _mm512_load_si512(indices + 32)};
-}
+constexpr ZigzagIndices kZigzagIndices = [] {
+  ZigzagIndices indices{};
+  for (int k = 0; k < kBlockSize; ++k) indices.index[k] = kZigzagToNatural[k];
+  return indices;
+}();
 
 // Block b's 64 quotients from lane b of rows q[0..7]: its rows 0..3 and 4..7.
 inline void GatherLane(const __m512i q[8], __m512i out[4][2]) {
@@ -46,7 +47,8 @@ inline void GatherLane(const __m512i q[8], __m512i out[4][2]) {
 
 // Quantises blocks in lanes 0..count-1 and writes them in zig-zag order.
 void QuantizeToZigzag(__m512i r[8], const QuantDivisors& divisors, int count, int16_t* zigzag, uint64_t* nonzero) {
-  static const ZigzagIndices kIndices = MakeZigzagIndices();
+  const __m512i firstIndices = _mm512_load_si512(kZigzagIndices.index);
+  const __m512i secondIndices = _mm512_load_si512(kZigzagIndices.index + 32);
   __m512i q[8];
   #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i)
@@ -57,8 +59,8 @@ void QuantizeToZigzag(__m512i r[8], const QuantDivisors& divisors, int count, in
   GatherLane(q, blocks);
   #pragma GCC unroll 4
   for (int b = 0; b < count; ++b) {
-    const __m512i first = _mm512_permutex2var_epi16(blocks[b][0], kIndices.first, blocks[b][1]);
-    const __m512i second = _mm512_permutex2var_epi16(blocks[b][0], kIndices.second, blocks[b][1]);
+    const __m512i first = _mm512_permutex2var_epi16(blocks[b][0], firstIndices, blocks[b][1]);
+    const __m512i second = _mm512_permutex2var_epi16(blocks[b][0], secondIndices, blocks[b][1]);
     _mm512_store_si512(zigzag + b * kBlockSize, first);
     _mm512_store_si512(zigzag + b * kBlockSize + 32, second);
     nonzero[b] = static_cast<uint64_t>(_mm512_test_epi16_mask(first, first)) |
