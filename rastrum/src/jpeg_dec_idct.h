@@ -1,0 +1,35 @@
+// Inverse DCT kernels of the decoder: dequantisation, inverse transform, the
+// +128 level shift and clamping in one step per block.
+#pragma once
+
+#include <cstdint>
+
+#include "simd_level.h"
+
+namespace rastrum {
+
+// Coefficients arrive in natural (row-major) order. The dequantisation table is
+// the quantiser times the separable float transform's scale factors (see
+// BuildDequantTable); every kernel takes the same table.
+struct DecKernels {
+  void (*idct8x8)(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
+  // Reduced outputs: each sample is the mean of a 2×2 or 4×4 group of the
+  // full-size block's samples, computed straight from the coefficients.
+  void (*idct4x4)(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
+  void (*idct2x2)(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
+};
+
+const DecKernels& Dec();
+const DecKernels& DecAt(SimdLevel level);
+
+void UpgradeDecGeneric(DecKernels& table);
+void UpgradeDecSse2(DecKernels& table);
+void UpgradeDecAvx2(DecKernels& table);
+
+// Fills the 64-entry table (natural order) from quantisation values in zig-zag order.
+void BuildDequantTable(const uint8_t* zigzagValues, float* dequant);
+
+// The sample every pixel of a block with only a DC coefficient takes.
+uint8_t DcSample(int16_t dc, const float* dequant);
+
+}  // namespace rastrum
