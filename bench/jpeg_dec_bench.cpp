@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "png_file.h"
@@ -50,24 +51,29 @@ std::vector<uint8_t> EncodeTurbo(const vexa::Bgr888Image& image) {
   return jpeg;
 }
 
-// Seconds per call: the best of several batches of about 50 ms each.
-template <class F>
-double SecondsPerCall(F&& call) {
-  for (int i = 0; i < 3; ++i) call();
+// Seconds per call of each: the best of several batches of about 50 ms,
+// the two taking turns so that load from elsewhere on the machine hits both.
+template <class A, class B>
+std::pair<double, double> SecondsPerCall(A&& a, B&& b) {
+  for (int i = 0; i < 3; ++i) a(), b();
   int perBatch = 1;
   for (;;) {
     const auto start = Clock::now();
-    for (int i = 0; i < perBatch; ++i) call();
+    for (int i = 0; i < perBatch; ++i) a();
     if (std::chrono::duration<double>(Clock::now() - start).count() > 0.05) break;
     perBatch *= 2;
   }
-  double best = 1e9;
-  for (int batch = 0; batch < 7; ++batch) {
+  const auto batch = [perBatch](auto& call) {
     const auto start = Clock::now();
     for (int i = 0; i < perBatch; ++i) call();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / perBatch);
+    return std::chrono::duration<double>(Clock::now() - start).count() / perBatch;
+  };
+  double bestA = 1e9, bestB = 1e9;
+  for (int round = 0; round < 9; ++round) {
+    bestA = std::min(bestA, batch(a));
+    bestB = std::min(bestB, batch(b));
   }
-  return best;
+  return {bestA, bestB};
 }
 
 struct Row {
@@ -84,18 +90,16 @@ Row Measure(const std::string& name, const std::vector<uint8_t>& jpeg) {
   JpegDecodedImage image{};
   if (JpegDecDecode(context, &stream, &image) != 0) std::fprintf(stderr, "%s: decode failed\n", name.c_str());
   const int width = image.width, height = image.height;
-  const double ours = SecondsPerCall([&] {
-    image.scale = 0;
-    JpegDecDecode(context, &stream, &image);
-  });
-  JpegDecRelease(context);
-
   tjhandle handle = tjInitDecompress();
   std::vector<uint8_t> planes(tjBufSizeYUV2(width, 4, height, TJSAMP_420));
-  const double turbo = SecondsPerCall([&] {
-    tjDecompressToYUV2(handle, jpeg.data(), jpeg.size(), planes.data(), width, 4, height, 0);
-  });
+  const auto [ours, turbo] = SecondsPerCall(
+      [&] {
+        image.scale = 0;
+        JpegDecDecode(context, &stream, &image);
+      },
+      [&] { tjDecompressToYUV2(handle, jpeg.data(), jpeg.size(), planes.data(), width, 4, height, 0); });
   tjDestroy(handle);
+  JpegDecRelease(context);
   return {name, width, height, jpeg.size(), ours, turbo};
 }
 

@@ -90,6 +90,11 @@ int32_t PrepareOutput(JpegDecContext& c, int32_t scale) {
 }
 
 void FillSquare(uint8_t* dst, int32_t step, int32_t edge, uint8_t value) {
+  if (edge == 8) {
+    const uint64_t row = value * 0x0101010101010101ull;
+    for (int32_t y = 0; y < 8; ++y) std::memcpy(dst + y * step, &row, 8);
+    return;
+  }
   for (int32_t y = 0; y < edge; ++y) std::memset(dst + y * step, value, static_cast<size_t>(edge));
 }
 
@@ -155,6 +160,10 @@ class ScanDecoder {
     if (last == 0 || scale_ == 3) {
       // A block's mean is its DC term alone.
       FillSquare(dst, step, edge_, DcSample(coefficients_[0], dequant));
+      if (last == 0)
+        coefficients_[0] = 0;
+      else
+        std::memset(coefficients_, 0, sizeof coefficients_);
     } else if (scale_ == 0) {
       kernels_.idct8x8(coefficients_, dequant, dst, step);
     } else if (scale_ == 1) {
@@ -162,10 +171,6 @@ class ScanDecoder {
     } else {
       kernels_.idct2x2(coefficients_, dequant, dst, step);
     }
-    if (last == 0)
-      coefficients_[0] = 0;
-    else
-      std::memset(coefficients_, 0, sizeof coefficients_);
     return RASTRUM_CODEC_OK;
   }
 

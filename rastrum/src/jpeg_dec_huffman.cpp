@@ -28,35 +28,65 @@ inline int32_t Extend(uint32_t value, int32_t category) {
                                         : static_cast<int32_t>(value);
 }
 
-// Returns the next symbol and consumes its code, or -1 for a code the table
-// does not hold. The reader holds at least kSymbolBits bits.
-inline int32_t DecodeSymbol(BitReader& r, const HuffmanTable& table) {
-  const uint32_t entry = table.fast[r.bits >> (64 - kLookaheadBits)];
-  if (entry != 0) {
-    const int32_t length = static_cast<int32_t>(entry >> 8);
-    r.bits <<= length;
-    r.count -= length;
-    return static_cast<int32_t>(entry & 0xFF);
-  }
-  for (int32_t length = kLookaheadBits + 1; length <= 16; ++length) {
-    const int32_t code = static_cast<int32_t>(r.bits >> (64 - length));
-    if (code <= table.maxCode[length]) {
-      const int32_t index = table.valueOffset[length] + code;
-      if (index < 0 || index >= table.valueCount) return -1;
-      r.bits <<= length;
-      r.count -= length;
-      return table.values[index];
-    }
-  }
-  return -1;
-}
+// The reader's position held in registers for the length of a block; the
+// bytewise refill, rare, goes through the reader itself.
+struct LocalBits {
+  BitReader& reader;
+  uint64_t bits;
+  int32_t count;
+  const uint8_t* cursor;
 
-inline uint32_t TakeBits(BitReader& r, int32_t n) {
-  const uint32_t value = static_cast<uint32_t>(r.bits >> (64 - n));
-  r.bits <<= n;
-  r.count -= n;
-  return value;
-}
+  explicit LocalBits(BitReader& r) : reader(r), bits(r.bits), count(r.count), cursor(r.cursor) {}
+  void Store() const {
+    reader.bits = bits;
+    reader.count = count;
+    reader.cursor = cursor;
+  }
+  void Ensure() {
+    if (count >= kSymbolBits) return;
+    if (!reader.atMarker && reader.end - cursor >= 8) {
+      const uint64_t next = LoadBigEndian64(cursor);
+      if (!HasFfByte(next)) {
+        // Whole bytes at once while the next eight hold no 0xFF (no stuffing, no marker).
+        const int32_t bytes = (64 - count) >> 3;
+        const int32_t keep = 64 - 8 * bytes;
+        bits |= (next >> keep << keep) >> count;
+        cursor += bytes;
+        count += 8 * bytes;
+        return;
+      }
+    }
+    Store();
+    reader.Refill();
+    bits = reader.bits;
+    count = reader.count;
+    cursor = reader.cursor;
+  }
+  void Consume(int32_t n) {
+    bits <<= n;
+    count -= n;
+  }
+  uint32_t Take(int32_t n) {
+    const uint32_t value = static_cast<uint32_t>(bits >> (64 - n));
+    Consume(n);
+    return value;
+  }
+  // The lookahead entry here, or for a code longer than the lookahead one
+  // built the same way (without a value); 0 for a code the table does not hold.
+  int32_t LookUp(const HuffmanTable& table) const {
+    const int32_t entry = table.fast[bits >> (64 - kLookaheadBits)];
+    if (entry != 0) return entry;
+    for (int32_t length = kLookaheadBits + 1; length <= 16; ++length) {
+      const int32_t code = static_cast<int32_t>(bits >> (64 - length));
+      if (code <= table.maxCode[length]) {
+        const int32_t index = table.valueOffset[length] + code;
+        if (index < 0 || index >= table.valueCount) return 0;
+        return length << 8 | table.values[index];
+      }
+    }
+    return 0;
+  }
+};
 
 }  // namespace
 
@@ -72,10 +102,16 @@ bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable,
       if (code >= (1 << length)) return false;
       const uint8_t symbol = values[index];
       if (dcTable && symbol > 15) return false;
-      if (length <= kLookaheadBits) {
-        const int32_t shift = kLookaheadBits - length;
-        for (int32_t fill = 0; fill < (1 << shift); ++fill)
-          table.fast[(code << shift) | fill] = static_cast<uint16_t>((length << 8) | symbol);
+      if (length > kLookaheadBits) continue;
+      const int32_t shift = kLookaheadBits - length, size = symbol & 15;
+      for (int32_t fill = 0; fill < (1 << shift); ++fill) {
+        int32_t entry = length << 8 | symbol;
+        if (size != 0 && length + size <= kLookaheadBits) {
+          const uint32_t magnitude = static_cast<uint32_t>(fill) >> (shift - size);
+          entry = static_cast<int32_t>(static_cast<uint32_t>(Extend(magnitude, size)) << 16) | kHasValue |
+                  (length + size) << 8 | symbol;
+        }
+        table.fast[(code << shift) | fill] = entry;
       }
     }
     code <<= 1;
@@ -99,18 +135,6 @@ void BitReader::Reset() {
 }
 
 void BitReader::Refill() {
-  // Whole bytes at once while the next eight hold no 0xFF (no stuffing, no marker).
-  if (!atMarker && end - cursor >= 8) {
-    const uint64_t next = LoadBigEndian64(cursor);
-    if (!HasFfByte(next)) {
-      const int32_t bytes = (64 - count) >> 3;
-      const int32_t keep = 64 - 8 * bytes;
-      bits |= (next >> keep << keep) >> count;
-      cursor += bytes;
-      count += 8 * bytes;
-      return;
-    }
-  }
   while (count <= 56) {
     if (atMarker || cursor >= end) {
       count += 8;
@@ -134,37 +158,36 @@ void BitReader::Refill() {
 
 int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
                     int16_t* coefficients) {
-  BitReader r = reader;
-  if (r.count < kSymbolBits) r.Refill();
-  const int32_t category = DecodeSymbol(r, dc);
-  if (category < 0) return kBlockCorrupt;
-  int32_t diff = 0;
-  if (category != 0) {
-    if (r.count < kSymbolBits) r.Refill();
-    diff = Extend(TakeBits(r, category), category);
-  }
+  LocalBits r(reader);
+  r.Ensure();
+  int32_t entry = r.LookUp(dc);
+  if (entry == 0) return kBlockCorrupt;
+  int32_t diff = entry >> 16;
+  r.Consume((entry >> 8) & 31);
+  if (!(entry & kHasValue) && (entry & 15) != 0) diff = Extend(r.Take(entry & 15), entry & 15);
   // Wraps like the 16-bit coefficient it feeds instead of overflowing on hostile input.
   predictor = static_cast<int16_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(diff));
   coefficients[0] = static_cast<int16_t>(predictor);
 
   int32_t last = 0;
-  for (int32_t k = 1; k < 64;) {
-    if (r.count < kSymbolBits) r.Refill();
-    const int32_t symbol = DecodeSymbol(r, ac);
-    if (symbol < 0) return kBlockCorrupt;
-    const int32_t run = symbol >> 4, size = symbol & 15;
+  for (int32_t k = 1; k < 64; ++k) {
+    r.Ensure();
+    entry = r.LookUp(ac);
+    if (entry == 0) return kBlockCorrupt;
+    r.Consume((entry >> 8) & 31);
+    k += (entry >> 4) & 15;
+    const int32_t size = entry & 15;
     if (size == 0) {
-      if (run != 15) break;  // end of block
-      k += 16;
+      if ((entry & 0xF0) != 0xF0) break;  // end of block; otherwise a run of 16 zeros
       continue;
     }
-    k += run;
     if (k > 63) return kBlockCorrupt;
-    coefficients[kZigzagToNatural[k]] = static_cast<int16_t>(Extend(TakeBits(r, size), size));
-    last = k++;
+    const int32_t value = (entry & kHasValue) ? entry >> 16 : Extend(r.Take(size), size);
+    coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(value);
+    last = k;
   }
-  reader = r;
-  return r.Overrun() ? kBlockTruncated : last;
+  r.Store();
+  return reader.Overrun() ? kBlockTruncated : last;
 }
 
 }  // namespace rastrum

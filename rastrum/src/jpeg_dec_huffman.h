@@ -6,12 +6,16 @@
 
 namespace rastrum {
 
-inline constexpr int kLookaheadBits = 9;
+inline constexpr int kLookaheadBits = 10;
+
+// A lookahead entry: the symbol in bits 0..7, the bits to consume in 8..12,
+// and, when the code and its magnitude bits both fit in the lookahead
+// (kHasValue), the coefficient value in bits 16..31; the bits to consume then
+// cover both. 0 when the code is longer than the lookahead.
+inline constexpr int32_t kHasValue = 1 << 13;
 
 struct HuffmanTable {
-  // Indexed by the next kLookaheadBits bits: (code length << 8) | symbol, or 0
-  // when the code there is longer than the lookahead.
-  uint16_t fast[1 << kLookaheadBits];
+  int32_t fast[1 << kLookaheadBits];
   // Largest code of each length (-1 when none) and the offset from a code of
   // that length to its symbol's index in values.
   int32_t maxCode[17];
@@ -39,6 +43,7 @@ struct BitReader {
   void Start(const uint8_t* data, const uint8_t* dataEnd);
   // Drops the buffered bits; the cursor stays where reading stopped.
   void Reset();
+  // Makes at least 57 bits available, padding past a marker or the end.
   void Refill();
   // True when a block used padding: the data ended before it did.
   bool Overrun() const { return count < padding; }
@@ -47,7 +52,7 @@ struct BitReader {
 inline constexpr int32_t kBlockCorrupt = -1;
 inline constexpr int32_t kBlockTruncated = -2;
 
-// Decodes one block into coefficients (natural order, all zero on entry),
+// Decodes one block into coefficients (kZigzagToBlock order, all zero on entry),
 // updating the DC predictor. Returns the zig-zag index of the last
 // coefficient written (0 when only DC), kBlockCorrupt for a code the tables do
 // not hold or a coefficient past the block, kBlockTruncated when the data ran

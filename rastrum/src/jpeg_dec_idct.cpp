@@ -1,6 +1,7 @@
 // Reference inverse DCT kernels and the tables they share.
 #include "jpeg_dec_idct.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "jpeg_dec_aan.h"
@@ -35,40 +36,43 @@ struct ReducedBasis {
   }
 };
 
-void Idct8x8(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step) {
-  float work[64];
-  for (int column = 0; column < 8; ++column) {
-    float v[8];
-    for (int row = 0; row < 8; ++row) v[row] = coefficients[row * 8 + column] * dequant[row * 8 + column];
-    InverseAan8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-    for (int row = 0; row < 8; ++row) work[row * 8 + column] = v[row];
+// Pass one along rows (over horizontal frequencies), pass two down columns.
+void Idct8x8(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step) {
+  float work[64];  // [x][v]
+  for (int v = 0; v < 8; ++v) {
+    float h[8];
+    for (int u = 0; u < 8; ++u) h[u] = coefficients[u * 8 + v] * dequant[u * 8 + v];
+    InverseAan8(h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7]);
+    for (int x = 0; x < 8; ++x) work[x * 8 + v] = h[x];
   }
-  for (int row = 0; row < 8; ++row) {
-    float* v = work + row * 8;
-    InverseAan8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-    for (int x = 0; x < 8; ++x) dst[row * step + x] = ToSample(v[x]);
+  for (int x = 0; x < 8; ++x) {
+    float* c = work + x * 8;
+    InverseAan8(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    for (int y = 0; y < 8; ++y) dst[y * step + x] = ToSample(c[y]);
   }
+  std::fill_n(coefficients, 64, int16_t{0});
 }
 
 template <int N>
-void ReducedIdct(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step) {
+void ReducedIdct(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step) {
   static const ReducedBasis<N> basis;
-  float rows[8][N];
+  float rows[8][N];  // [v][x]
   for (int v = 0; v < 8; ++v) {
-    float x[8];
-    for (int u = 0; u < 8; ++u) x[u] = coefficients[v * 8 + u] * dequant[v * 8 + u];
-    for (int i = 0; i < N; ++i) {
+    float h[8];
+    for (int u = 0; u < 8; ++u) h[u] = coefficients[u * 8 + v] * dequant[u * 8 + v];
+    for (int x = 0; x < N; ++x) {
       float sum = 0;
-      for (int u = 0; u < 8; ++u) sum += basis.weight[i][u] * x[u];
-      rows[v][i] = sum;
+      for (int u = 0; u < 8; ++u) sum += basis.weight[x][u] * h[u];
+      rows[v][x] = sum;
     }
   }
-  for (int j = 0; j < N; ++j)
-    for (int i = 0; i < N; ++i) {
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x) {
       float sum = 0;
-      for (int v = 0; v < 8; ++v) sum += basis.weight[j][v] * rows[v][i];
-      dst[j * step + i] = ToSample(sum);
+      for (int v = 0; v < 8; ++v) sum += basis.weight[y][v] * rows[v][x];
+      dst[y * step + x] = ToSample(sum);
     }
+  std::fill_n(coefficients, 64, int16_t{0});
 }
 
 }  // namespace
@@ -89,9 +93,8 @@ const DecKernels& Dec() { return DecAt(SelectedLevel()); }
 
 void BuildDequantTable(const uint8_t* zigzagValues, float* dequant) {
   for (int k = 0; k < 64; ++k) {
-    const int natural = kZigzagToNatural[k];
-    dequant[natural] =
-        static_cast<float>(zigzagValues[k] * AanFactor(natural / 8) * AanFactor(natural % 8) / 8);
+    const int at = kZigzagToBlock[k];
+    dequant[at] = static_cast<float>(zigzagValues[k] * AanFactor(at / 8) * AanFactor(at % 8) / 8);
   }
 }
 

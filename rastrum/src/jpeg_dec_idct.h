@@ -8,15 +8,16 @@
 
 namespace rastrum {
 
-// Coefficients arrive in natural (row-major) order. The dequantisation table is
-// the quantiser times the separable float transform's scale factors (see
-// BuildDequantTable); every kernel takes the same table.
+// Coefficients arrive in the column-major order of kZigzagToBlock, and every
+// kernel leaves them all zero for the next block. The dequantisation table, in
+// the same order, is the quantiser times the float transform's scale factors
+// (see BuildDequantTable); every kernel takes the same table.
 struct DecKernels {
-  void (*idct8x8)(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
+  void (*idct8x8)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
   // Reduced outputs: each sample is the mean of a 2×2 or 4×4 group of the
   // full-size block's samples, computed straight from the coefficients.
-  void (*idct4x4)(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
-  void (*idct2x2)(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
+  void (*idct4x4)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
+  void (*idct2x2)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
 };
 
 const DecKernels& Dec();
@@ -26,7 +27,7 @@ void UpgradeDecGeneric(DecKernels& table);
 void UpgradeDecSse2(DecKernels& table);
 void UpgradeDecAvx2(DecKernels& table);
 
-// Fills the 64-entry table (natural order) from quantisation values in zig-zag order.
+// Fills the 64-entry table (block order) from quantisation values in zig-zag order.
 void BuildDequantTable(const uint8_t* zigzagValues, float* dequant);
 
 // The sample every pixel of a block with only a DC coefficient takes.

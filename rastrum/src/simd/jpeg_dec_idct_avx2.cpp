@@ -1,5 +1,5 @@
-// AVX2 inverse DCT: the float AAN transform on all eight columns per vector,
-// an 8×8 transpose between the passes.
+// AVX2 inverse DCT: the float AAN transform on all eight lanes per vector,
+// one 8×8 transpose between the passes.
 #include <immintrin.h>
 
 #include "../jpeg_dec_aan.h"
@@ -17,7 +17,7 @@ inline F8 operator*(F8 a, float s) { return {_mm256_mul_ps(a.v, _mm256_set1_ps(s
 
 inline void Aan(F8* v) { InverseAan8(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); }
 
-void Transpose8(F8* r) {
+inline void Transpose8(F8* r) {
   __m256 t[8], s[8];
   for (int i = 0; i < 4; ++i) {
     t[2 * i] = _mm256_unpacklo_ps(r[2 * i].v, r[2 * i + 1].v);
@@ -41,16 +41,17 @@ inline __m256i PackRows(F8 a, F8 b) {
   return _mm256_adds_epi16(_mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0)), _mm256_set1_epi16(128));
 }
 
-void Idct8x8Avx2(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step) {
-  F8 v[8];
-  for (int row = 0; row < 8; ++row) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + row * 8));
-    v[row].v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(c)), _mm256_loadu_ps(dequant + row * 8));
+void Idct8x8Avx2(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step) {
+  F8 v[8];  // row u of the block: horizontal frequency u, lanes the vertical frequencies
+  for (int u = 0; u < 8; ++u) {
+    __m128i* row = reinterpret_cast<__m128i*>(coefficients + u * 8);
+    const __m128i c = _mm_loadu_si128(row);
+    _mm_storeu_si128(row, _mm_setzero_si128());
+    v[u].v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(c)), _mm256_loadu_ps(dequant + u * 8));
   }
   Aan(v);
   Transpose8(v);
   Aan(v);
-  Transpose8(v);
   for (int row = 0; row < 8; row += 4) {
     // Bytes 0..7 row, 8..15 row + 2, 16..23 row + 1, 24..31 row + 3.
     const __m256i bytes = _mm256_packus_epi16(PackRows(v[row], v[row + 1]), PackRows(v[row + 2], v[row + 3]));

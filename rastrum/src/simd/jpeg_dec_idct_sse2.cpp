@@ -1,4 +1,4 @@
-// SSE2 inverse DCT: the float AAN transform on four columns per vector, two
+// SSE2 inverse DCT: the float AAN transform on four lanes per vector, four
 // 4×4 transposes between the passes.
 #include <emmintrin.h>
 
@@ -25,30 +25,28 @@ inline void StoreRow(F4 left, F4 right, uint8_t* dst) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(shifted, shifted));
 }
 
-void Idct8x8Sse2(const int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step) {
-  // left/right: columns 0..3 and 4..7 of each row.
-  F4 left[8], right[8];
-  for (int row = 0; row < 8; ++row) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + row * 8));
-    const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16);
-    const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16);
-    left[row].v = _mm_mul_ps(_mm_cvtepi32_ps(low), _mm_loadu_ps(dequant + row * 8));
-    right[row].v = _mm_mul_ps(_mm_cvtepi32_ps(high), _mm_loadu_ps(dequant + row * 8 + 4));
+void Idct8x8Sse2(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step) {
+  // Row u of the block holds horizontal frequency u: low = vertical
+  // frequencies 0..3, high = 4..7.
+  F4 low[8], high[8];
+  const __m128i zero = _mm_setzero_si128();
+  for (int u = 0; u < 8; ++u) {
+    __m128i* row = reinterpret_cast<__m128i*>(coefficients + u * 8);
+    const __m128i c = _mm_loadu_si128(row);
+    _mm_storeu_si128(row, zero);
+    low[u].v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(c, c), 16)), _mm_loadu_ps(dequant + u * 8));
+    high[u].v =
+        _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(c, c), 16)), _mm_loadu_ps(dequant + u * 8 + 4));
   }
+  Aan(low);   // now indexed by column x
+  Aan(high);
+  for (F4* quarter : {low, low + 4, high, high + 4}) Transpose4(quarter);
+  // Indexed by vertical frequency: columns 0..3 and columns 4..7.
+  F4 left[8] = {low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
+  F4 right[8] = {low[4], low[5], low[6], low[7], high[4], high[5], high[6], high[7]};
   Aan(left);
   Aan(right);
-  // Transposed, the first four rows' halves become the left halves of the
-  // transposed block, the last four's its right halves.
-  for (F4* quarter : {left, left + 4, right, right + 4}) Transpose4(quarter);
-  F4 top[8] = {left[0], left[1], left[2], left[3], right[0], right[1], right[2], right[3]};
-  F4 bottom[8] = {left[4], left[5], left[6], left[7], right[4], right[5], right[6], right[7]};
-  Aan(top);
-  Aan(bottom);
-  for (F4* quarter : {top, top + 4, bottom, bottom + 4}) Transpose4(quarter);
-  for (int row = 0; row < 4; ++row) {
-    StoreRow(top[row], top[row + 4], dst + row * step);
-    StoreRow(bottom[row], bottom[row + 4], dst + (row + 4) * step);
-  }
+  for (int y = 0; y < 8; ++y) StoreRow(left[y], right[y], dst + y * step);
 }
 
 }  // namespace
