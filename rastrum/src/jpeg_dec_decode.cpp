@@ -152,15 +152,16 @@ class ScanDecoder {
 
  private:
   int32_t Block(int component, uint8_t* dst, int32_t step) {
-    const int32_t last = DecodeBlock(c_.reader, c_.dcTable[component], c_.acTable[component],
+    const int32_t end = DecodeBlock(c_.reader, c_.dcTable[component], c_.acTable[component],
                                      predictors_[component], coefficients_);
-    if (last == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
-    if (last < 0) return RASTRUM_CODEC_FAILED;
+    if (end == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
+    if (end < 0) return RASTRUM_CODEC_FAILED;
+    const bool dcOnly = end == 1;
     const float* dequant = c_.dequant[component];
-    if (last == 0 || scale_ == 3) {
+    if (dcOnly || scale_ == 3) {
       // A block's mean is its DC term alone.
       FillSquare(dst, step, edge_, DcSample(coefficients_[0], dequant));
-      if (last == 0)
+      if (dcOnly)
         coefficients_[0] = 0;
       else
         std::memset(coefficients_, 0, sizeof coefficients_);

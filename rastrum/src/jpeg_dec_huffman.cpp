@@ -71,27 +71,37 @@ struct LocalBits {
     Consume(n);
     return value;
   }
-  // The lookahead entry here, or for a code longer than the lookahead one
-  // built the same way (without a value); 0 for a code the table does not hold.
-  int32_t LookUp(const HuffmanTable& table) const {
-    const int32_t entry = table.fast[bits >> (64 - kLookaheadBits)];
-    if (entry != 0) return entry;
+  // For a kLongCode entry: the slow entry of the code at the reader's
+  // position, or 0 for a code the table does not hold.
+  int32_t LookUpLong(const HuffmanTable& table) const {
     for (int32_t length = kLookaheadBits + 1; length <= 16; ++length) {
       const int32_t code = static_cast<int32_t>(bits >> (64 - length));
       if (code <= table.maxCode[length]) {
         const int32_t index = table.valueOffset[length] + code;
         if (index < 0 || index >= table.valueCount) return 0;
-        return length << 8 | table.values[index];
+        return table.values[index] << 16 | kSlowEntry | length;
       }
     }
     return 0;
   }
 };
 
+// The lookahead entry of a code of `length` bits (at most kLookaheadBits)
+// followed by `extra` further bits of the lookahead.
+int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTable) {
+  const int32_t run = dcTable ? 0 : symbol >> 4, size = dcTable ? symbol : symbol & 15;
+  const int32_t spare = kLookaheadBits - length;
+  if (size == 0 && (dcTable || run == 15))  // DC difference 0, or 16 zeros
+    return run << 8 | length;
+  if (size == 0 || length + size > kLookaheadBits) return symbol << 16 | kSlowEntry | length;
+  const int32_t value = Extend(extra >> (spare - size), size);
+  return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 8 | (length + size);
+}
+
 }  // namespace
 
 bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable, HuffmanTable& table) {
-  std::memset(table.fast, 0, sizeof table.fast);
+  for (int32_t& entry : table.fast) entry = kSlowEntry | kLongCode;
   int32_t code = 0, index = 0;
   for (int32_t length = 1; length <= 16; ++length) {
     const int32_t n = bits[length - 1];
@@ -103,16 +113,9 @@ bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable,
       const uint8_t symbol = values[index];
       if (dcTable && symbol > 15) return false;
       if (length > kLookaheadBits) continue;
-      const int32_t shift = kLookaheadBits - length, size = symbol & 15;
-      for (int32_t fill = 0; fill < (1 << shift); ++fill) {
-        int32_t entry = length << 8 | symbol;
-        if (size != 0 && length + size <= kLookaheadBits) {
-          const uint32_t magnitude = static_cast<uint32_t>(fill) >> (shift - size);
-          entry = static_cast<int32_t>(static_cast<uint32_t>(Extend(magnitude, size)) << 16) | kHasValue |
-                  (length + size) << 8 | symbol;
-        }
-        table.fast[(code << shift) | fill] = entry;
-      }
+      const int32_t spare = kLookaheadBits - length;
+      for (uint32_t extra = 0; extra < (1u << spare); ++extra)
+        table.fast[(code << spare) | static_cast<int32_t>(extra)] = LookaheadEntry(symbol, length, extra, dcTable);
     }
     code <<= 1;
   }
@@ -160,34 +163,48 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
                     int16_t* coefficients) {
   LocalBits r(reader);
   r.Ensure();
-  int32_t entry = r.LookUp(dc);
-  if (entry == 0) return kBlockCorrupt;
-  int32_t diff = entry >> 16;
-  r.Consume((entry >> 8) & 31);
-  if (!(entry & kHasValue) && (entry & 15) != 0) diff = Extend(r.Take(entry & 15), entry & 15);
+  int32_t entry = dc.fast[r.bits >> (64 - kLookaheadBits)];
+  int32_t diff;
+  if (entry & kSlowEntry) {
+    if (entry & kLongCode) entry = r.LookUpLong(dc);
+    if (entry == 0) return kBlockCorrupt;
+    r.Consume(entry & 63);
+    const int32_t category = (entry >> 16) & 15;
+    diff = Extend(r.Take(category), category);
+  } else {
+    r.Consume(entry & 63);
+    diff = entry >> 16;
+  }
   // Wraps like the 16-bit coefficient it feeds instead of overflowing on hostile input.
   predictor = static_cast<int16_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(diff));
   coefficients[0] = static_cast<int16_t>(predictor);
 
-  int32_t last = 0;
-  for (int32_t k = 1; k < 64; ++k) {
+  int32_t k = 1;
+  for (; k < 64; ++k) {
     r.Ensure();
-    entry = r.LookUp(ac);
-    if (entry == 0) return kBlockCorrupt;
-    r.Consume((entry >> 8) & 31);
-    k += (entry >> 4) & 15;
-    const int32_t size = entry & 15;
-    if (size == 0) {
-      if ((entry & 0xF0) != 0xF0) break;  // end of block; otherwise a run of 16 zeros
-      continue;
+    entry = ac.fast[r.bits >> (64 - kLookaheadBits)];
+    int32_t value;
+    if (entry & kSlowEntry) {
+      if (entry & kLongCode) entry = r.LookUpLong(ac);
+      if (entry == 0) return kBlockCorrupt;
+      r.Consume(entry & 63);
+      const int32_t symbol = entry >> 16, size = symbol & 15;
+      k += symbol >> 4;
+      if (size == 0) {
+        if (symbol >> 4 != 15) break;  // end of block
+        continue;
+      }
+      value = Extend(r.Take(size), size);
+    } else {
+      r.Consume(entry & 63);
+      k += (entry >> 8) & 15;
+      value = entry >> 16;
     }
     if (k > 63) return kBlockCorrupt;
-    const int32_t value = (entry & kHasValue) ? entry >> 16 : Extend(r.Take(size), size);
     coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(value);
-    last = k;
   }
   r.Store();
-  return reader.Overrun() ? kBlockTruncated : last;
+  return reader.Overrun() ? kBlockTruncated : k;
 }
 
 }  // namespace rastrum

@@ -8,11 +8,15 @@ namespace rastrum {
 
 inline constexpr int kLookaheadBits = 10;
 
-// A lookahead entry: the symbol in bits 0..7, the bits to consume in 8..12,
-// and, when the code and its magnitude bits both fit in the lookahead
-// (kHasValue), the coefficient value in bits 16..31; the bits to consume then
-// cover both. 0 when the code is longer than the lookahead.
-inline constexpr int32_t kHasValue = 1 << 13;
+// A lookahead entry. Bits 0..5: how many bits to consume. A plain entry (the
+// common case: a code whose magnitude bits also fit in the lookahead, or a
+// run of 16 zeros) has the zero run before the coefficient in bits 8..11 and
+// its value in bits 16..31, and consumes code and magnitude together. An entry
+// with kSlowEntry set has the symbol in bits 16..23 and consumes the code only:
+// an end of block, or magnitude bits past the lookahead. With kLongCode also
+// set, the code itself is longer than the lookahead.
+inline constexpr int32_t kSlowEntry = 1 << 6;
+inline constexpr int32_t kLongCode = 1 << 7;
 
 struct HuffmanTable {
   int32_t fast[1 << kLookaheadBits];
@@ -53,10 +57,9 @@ inline constexpr int32_t kBlockCorrupt = -1;
 inline constexpr int32_t kBlockTruncated = -2;
 
 // Decodes one block into coefficients (kZigzagToBlock order, all zero on entry),
-// updating the DC predictor. Returns the zig-zag index of the last
-// coefficient written (0 when only DC), kBlockCorrupt for a code the tables do
-// not hold or a coefficient past the block, kBlockTruncated when the data ran
-// out.
+// updating the DC predictor. Returns the zig-zag position where the block
+// ended (1 when it has only DC), kBlockCorrupt for a code the tables do not
+// hold or a coefficient past the block, kBlockTruncated when the data ran out.
 int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
                     int16_t* coefficients);
 
