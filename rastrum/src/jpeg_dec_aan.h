@@ -35,4 +35,29 @@ inline void InverseAan8(V& v0, V& v1, V& v2, V& v3, V& v4, V& v5, V& v6, V& v7) 
   v3 = e3 - o4;
 }
 
+// The same transform when v4..v7 are zero (their values are ignored): the
+// terms with them dropped, which changes no sum, as adding zero is exact.
+template <class V>
+inline void InverseAan8Low(V& v0, V& v1, V& v2, V& v3, V& v4, V& v5, V& v6, V& v7) {
+  const V tmp12 = v2 * 1.414213562f - v2;
+  const V e0 = v0 + v2, e3 = v0 - v2;
+  const V e1 = v0 + tmp12, e2 = v0 - tmp12;
+  const V o7 = v1 + v3;
+  const V o11 = (v1 - v3) * 1.414213562f;
+  const V z5 = (v1 - v3) * 1.847759065f;
+  const V o10 = v1 * 1.082392200f - z5;
+  const V o12 = v3 * 2.613125930f + z5;
+  const V o6 = o12 - o7;
+  const V o5 = o11 - o6;
+  const V o4 = o10 + o5;
+  v0 = e0 + o7;
+  v7 = e0 - o7;
+  v1 = e1 + o6;
+  v6 = e1 - o6;
+  v2 = e2 + o5;
+  v5 = e2 - o5;
+  v4 = e3 + o4;
+  v3 = e3 - o4;
+}
+
 }  // namespace rastrum

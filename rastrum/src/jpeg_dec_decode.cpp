@@ -166,7 +166,7 @@ class ScanDecoder {
       else
         std::memset(coefficients_, 0, sizeof coefficients_);
     } else if (scale_ == 0) {
-      kernels_.idct8x8(coefficients_, dequant, dst, step);
+      (end <= kLowEnd ? kernels_.idct8x8Low : kernels_.idct8x8)(coefficients_, dequant, dst, step);
     } else if (scale_ == 1) {
       kernels_.idct4x4(coefficients_, dequant, dst, step);
     } else {

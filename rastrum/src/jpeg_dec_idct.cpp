@@ -79,6 +79,7 @@ void ReducedIdct(int16_t* coefficients, const float* dequant, uint8_t* dst, int3
 
 void UpgradeDecGeneric(DecKernels& table) {
   table.idct8x8 = Idct8x8;
+  table.idct8x8Low = Idct8x8;
   table.idct4x4 = ReducedIdct<4>;
   table.idct2x2 = ReducedIdct<2>;
 }

@@ -14,11 +14,16 @@ namespace rastrum {
 // (see BuildDequantTable); every kernel takes the same table.
 struct DecKernels {
   void (*idct8x8)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
+  // The same for a block whose coefficients all lie in the first kLowEnd
+  // zig-zag positions, hence in its top-left 4×4 frequencies.
+  void (*idct8x8Low)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
   // Reduced outputs: each sample is the mean of a 2×2 or 4×4 group of the
   // full-size block's samples, computed straight from the coefficients.
   void (*idct4x4)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
   void (*idct2x2)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
 };
+
+inline constexpr int32_t kLowEnd = 10;
 
 const DecKernels& Dec();
 const DecKernels& DecAt(SimdLevel level);
