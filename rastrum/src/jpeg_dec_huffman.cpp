@@ -170,7 +170,7 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
     if (entry == 0) return kBlockCorrupt;
     r.Consume(entry & 63);
     const int32_t category = (entry >> 16) & 15;
-    diff = Extend(r.Take(category), category);
+    diff = category != 0 ? Extend(r.Take(category), category) : 0;
   } else {
     r.Consume(entry & 63);
     diff = entry >> 16;

@@ -460,5 +460,24 @@ TEST(JpegDec, CorruptedEntropyDataNeverEscapesItsBuffers) {
     }
 }
 
+// Codes longer than the decoder's lookahead take its slow path: here every DC
+// code has 11 bits and zero data select a DC difference of category 0.
+TEST(JpegDec, CodesLongerThanTheLookahead) {
+  auto segments = SplitSegments(MakeStream(32, 16, {Sampling::kGray, 75, 0, false, false}));
+  Bytes longCodes(17 + 12, 0);
+  longCodes[11] = 12;  // twelve codes of length 11
+  for (int i = 0; i < 12; ++i) longCodes[17 + i] = static_cast<uint8_t>(i);
+  InsertBefore(segments, 0xDA, MakeSegment(0xC4, longCodes));
+  Segment& scan = segments.back();
+  std::fill(scan.bytes.begin() + 10, scan.bytes.end(), 0);
+  const Bytes jpeg = JoinSegments(segments);
+  Decoder decoder;
+  for (int scale = 0; scale < 4; ++scale) {
+    JpegDecodedImage image;
+    const int32_t status = decoder.Decode(jpeg, image, scale);
+    EXPECT_TRUE(status == 0 || status == -4) << status;
+  }
+}
+
 }  // namespace
 }  // namespace rastrum_test
