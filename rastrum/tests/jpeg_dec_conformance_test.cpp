@@ -35,12 +35,6 @@ const Case kCases[] = {
     {"photo-1920x1080.png", 250, 131, {Sampling::k440, 100, 5, true, false}, 4},
 };
 
-struct Decoder {
-  JpegDecContext* context = nullptr;
-  Decoder() { EXPECT_EQ(JpegDecInit(&context), 0); }
-  ~Decoder() { JpegDecRelease(context); }
-};
-
 // Compares one of our planes with libjpeg-turbo's over the reference's size.
 void ExpectPlaneClose(const uint8_t* ours, int step, const Plane& reference, int scale, const std::string& what) {
   std::vector<uint8_t> cropped;
@@ -69,7 +63,7 @@ TEST_P(JpegDecConformance, MatchesLibjpegTurboAtEveryScale) {
   Decoder decoder;
 
   JpegImageInfo info{};
-  ASSERT_EQ(JpegDecGetImageInfo(decoder.context, &stream, &info), 0);
+  ASSERT_EQ(JpegDecGetImageInfo(decoder.context(), &stream, &info), 0);
   EXPECT_EQ(info.width, c.width);
   EXPECT_EQ(info.height, c.height);
   EXPECT_EQ(info.samplingFormat, c.expectedFormat);
@@ -77,7 +71,7 @@ TEST_P(JpegDecConformance, MatchesLibjpegTurboAtEveryScale) {
   for (int scale = 0; scale < 4; ++scale) {
     JpegDecodedImage image{};
     image.scale = scale;
-    ASSERT_EQ(JpegDecDecode(decoder.context, &stream, &image), 0) << "scale " << scale;
+    ASSERT_EQ(JpegDecDecode(decoder.context(), &stream, &image), 0) << "scale " << scale;
     EXPECT_EQ(image.width, c.width >> scale);
     EXPECT_EQ(image.height, c.height >> scale);
     EXPECT_EQ(image.samplingFormat, c.expectedFormat);

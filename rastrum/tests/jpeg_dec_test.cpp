@@ -14,39 +14,6 @@
 namespace rastrum_test {
 namespace {
 
-class Decoder {
- public:
-  Decoder() { EXPECT_EQ(JpegDecInit(&context_), 0); }
-  ~Decoder() { JpegDecRelease(context_); }
-  int32_t Info(const Bytes& jpeg, JpegImageInfo& info) {
-    const JpegBitstream stream{jpeg.data(), static_cast<int32_t>(jpeg.size())};
-    return JpegDecGetImageInfo(context_, &stream, &info);
-  }
-  int32_t Decode(const Bytes& jpeg, JpegDecodedImage& image, int32_t scale = 0) {
-    const JpegBitstream stream{jpeg.data(), static_cast<int32_t>(jpeg.size())};
-    image = JpegDecodedImage{};
-    image.scale = scale;
-    return JpegDecDecode(context_, &stream, &image);
-  }
-  // The visible samples of every plane, row after row.
-  std::vector<uint8_t> Samples(const JpegDecodedImage& image) {
-    std::vector<uint8_t> out;
-    const int hMax = image.samplingFormat == 2 || image.samplingFormat == 3 ? 2 : 1;
-    const int vMax = image.samplingFormat == 2 || image.samplingFormat == 4 ? 2 : 1;
-    const uint8_t* planes[3] = {image.y, image.cb, image.cr};
-    const int steps[3] = {image.yStep, image.cbStep, image.crStep};
-    for (int p = 0; p < (image.samplingFormat == 1 ? 1 : 3); ++p) {
-      const int w = p == 0 ? image.width : (image.width + hMax - 1) / hMax;
-      const int h = p == 0 ? image.height : (image.height + vMax - 1) / vMax;
-      for (int y = 0; y < h; ++y) out.insert(out.end(), planes[p] + y * steps[p], planes[p] + y * steps[p] + w);
-    }
-    return out;
-  }
-
- private:
-  JpegDecContext* context_ = nullptr;
-};
-
 Bytes MakeStream(int width, int height, EncodeOptions options = {}, const char* name = "photo-1920x1080.png") {
   static const Image photo = LoadSharedImage("photo-1920x1080.png");
   static const Image desktop = LoadSharedImage("desktop-1920x1080.png");

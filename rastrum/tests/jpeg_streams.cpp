@@ -112,4 +112,36 @@ Bytes JoinSegments(const std::vector<Segment>& segments) {
   return out;
 }
 
+Decoder::Decoder() {
+  if (JpegDecInit(&context_) != 0) throw std::runtime_error("JpegDecInit failed");
+}
+
+Decoder::~Decoder() { JpegDecRelease(context_); }
+
+int32_t Decoder::Info(const Bytes& jpeg, JpegImageInfo& info) {
+  const JpegBitstream stream{jpeg.data(), static_cast<int32_t>(jpeg.size())};
+  return JpegDecGetImageInfo(context_, &stream, &info);
+}
+
+int32_t Decoder::Decode(const Bytes& jpeg, JpegDecodedImage& image, int32_t scale) {
+  const JpegBitstream stream{jpeg.data(), static_cast<int32_t>(jpeg.size())};
+  image = JpegDecodedImage{};
+  image.scale = scale;
+  return JpegDecDecode(context_, &stream, &image);
+}
+
+std::vector<uint8_t> Decoder::Samples(const JpegDecodedImage& image) {
+  std::vector<uint8_t> out;
+  const int hMax = image.samplingFormat == 2 || image.samplingFormat == 3 ? 2 : 1;
+  const int vMax = image.samplingFormat == 2 || image.samplingFormat == 4 ? 2 : 1;
+  const uint8_t* planes[3] = {image.y, image.cb, image.cr};
+  const int steps[3] = {image.yStep, image.cbStep, image.crStep};
+  for (int p = 0; p < (image.samplingFormat == 1 ? 1 : 3); ++p) {
+    const int w = p == 0 ? image.width : (image.width + hMax - 1) / hMax;
+    const int h = p == 0 ? image.height : (image.height + vMax - 1) / vMax;
+    for (int y = 0; y < h; ++y) out.insert(out.end(), planes[p] + y * steps[p], planes[p] + y * steps[p] + w);
+  }
+  return out;
+}
+
 }  // namespace rastrum_test

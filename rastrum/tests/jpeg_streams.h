@@ -1,10 +1,12 @@
-// JPEG streams for the decoder tests, made and decoded by libjpeg-turbo, and
-// the segment surgery that turns them into the malformed cases.
+// JPEG streams for the decoder tests, made and decoded by libjpeg-turbo, the
+// segment surgery that turns them into the malformed cases, and our decoder
+// wrapped for the tests.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "rastrum.h"
 #include "test_images.h"
 
 namespace rastrum_test {
@@ -46,5 +48,20 @@ struct Segment {
 };
 std::vector<Segment> SplitSegments(const Bytes& jpeg);
 Bytes JoinSegments(const std::vector<Segment>& segments);
+
+// A decoder context of rastrum's for the length of a test.
+class Decoder {
+ public:
+  Decoder();
+  ~Decoder();
+  JpegDecContext* context() { return context_; }
+  int32_t Info(const Bytes& jpeg, JpegImageInfo& info);
+  int32_t Decode(const Bytes& jpeg, JpegDecodedImage& image, int32_t scale = 0);
+  // The visible samples of every plane of a decoded image, row after row.
+  static std::vector<uint8_t> Samples(const JpegDecodedImage& image);
+
+ private:
+  JpegDecContext* context_ = nullptr;
+};
 
 }  // namespace rastrum_test
