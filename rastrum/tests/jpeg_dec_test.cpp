@@ -185,6 +185,16 @@ const StatusCase kStatusCases[] = {
        });
      },
      0, -1},
+    {"data end where a restart marker is due",
+     [] {
+       Bytes b = MakeStream(64, 48, {Sampling::k420, 75, 1, false, false});
+       const size_t scan = b.size() - SplitSegments(b).back().bytes.size();
+       size_t at = scan + 14;
+       while (!(b[at] == 0xFF && b[at + 1] >= 0xD0 && b[at + 1] <= 0xD7)) ++at;
+       b.resize(at);
+       return b;
+     },
+     0, -1},
     {"entropy data cut in half",
      [] {
        Bytes b = Edited([](auto&) {});
