@@ -5,7 +5,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -16,7 +16,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this process rather than wall time: the machine is shared,
+// and time spent descheduled is no one's decoding.
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 vexa::Bgr888Image BoxDownscale(const vexa::Bgr888Image& src, int width, int height) {
   vexa::Bgr888Image dst;
@@ -58,15 +60,15 @@ std::pair<double, double> SecondsPerCall(A&& a, B&& b) {
   for (int i = 0; i < 3; ++i) a(), b();
   int perBatch = 1;
   for (;;) {
-    const auto start = Clock::now();
+    const double start = CpuSeconds();
     for (int i = 0; i < perBatch; ++i) a();
-    if (std::chrono::duration<double>(Clock::now() - start).count() > 0.05) break;
+    if (CpuSeconds() - start > 0.05) break;
     perBatch *= 2;
   }
   const auto batch = [perBatch](auto& call) {
-    const auto start = Clock::now();
+    const double start = CpuSeconds();
     for (int i = 0; i < perBatch; ++i) call();
-    return std::chrono::duration<double>(Clock::now() - start).count() / perBatch;
+    return (CpuSeconds() - start) / perBatch;
   };
   double bestA = 1e9, bestB = 1e9;
   for (int round = 0; round < 9; ++round) {
