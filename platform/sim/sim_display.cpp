@@ -1,0 +1,112 @@
+#include "platform/sim/sim_display.h"
+
+#include <algorithm>
+
+namespace vexa::sim {
+namespace {
+
+constexpr uint32_t kAttachedToDesktop = 0x1;
+constexpr uint32_t kPrimaryDevice = 0x4;
+constexpr uint32_t kMirroringDriver = 0x8;
+
+DevMode Mode(uint32_t width, uint32_t height, uint32_t bits, uint32_t frequency) {
+  DevMode mode;
+  mode.size = kDevModeSize;
+  mode.fields = kDmBitsPerPel | kDmPelsWidth | kDmPelsHeight | kDmDisplayFrequency | kDmPosition;
+  mode.pelsWidth = width;
+  mode.pelsHeight = height;
+  mode.bitsPerPel = bits;
+  mode.displayFrequency = frequency;
+  return mode;
+}
+
+}  // namespace
+
+SimDisplayDevice MirrorDisplayDevice() {
+  SimDisplayDevice device;
+  device.info = {"\\\\.\\DISPLAYV1", "Vexa Display Mirror", kMirroringDriver, "auxdispmirr",
+                 "\\Registry\\Machine\\System\\CurrentControlSet\\Services\\auxdispproduct\\Device0"};
+  device.registrySettings = Mode(0, 0, 32, 0);
+  return device;
+}
+
+SimDisplayDevice VirtualDisplayDevice() {
+  SimDisplayDevice device;
+  device.info = {"\\\\.\\DISPLAY2", "Vexa Display", 0, "auxdisp",
+                 "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{5B9D4C4E-AE06-4F8B-9A3B-"
+                 "3C7A1F2E8D10}\\0000"};
+  device.registrySettings = Mode(800, 480, 32, 60);
+  device.registrySettings.positionX = 1920;
+  return device;
+}
+
+SimDisplay::SimDisplay() : primary_(Mode(1920, 1080, 32, 60)) {
+  SimDisplayDevice primary;
+  primary.info = {"\\\\.\\DISPLAY1", "Standard VGA Graphics Adapter", kAttachedToDesktop | kPrimaryDevice,
+                  "PCI\\VEN_1234",
+                  "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{0}\\0000"};
+  primary.registrySettings = primary_;
+  primary.attached = true;
+  devices_.push_back(primary);
+}
+
+bool SimDisplay::DisplayDevice(uint32_t index, DisplayDeviceInfo& device) {
+  if (index >= devices_.size()) return false;
+  device = devices_[index].info;
+  return true;
+}
+
+bool SimDisplay::ReadSettings(const char* deviceName, SettingsSource source, DevMode& mode) {
+  if (deviceName == nullptr) {
+    if (failCurrentSettings_) return false;
+    mode = primary_;
+    return true;
+  }
+  const auto device = std::find_if(devices_.begin(), devices_.end(),
+                                   [&](const SimDisplayDevice& d) { return d.info.deviceName == deviceName; });
+  if (device == devices_.end()) return false;
+  if (source == SettingsSource::Registry) {
+    mode = device->registrySettings;
+  } else {
+    mode = Mode(device->width, device->height, device->attached ? 32 : 0, 0);
+  }
+  return true;
+}
+
+int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, uint32_t flags) {
+  int32_t result = kDispChangeSuccessful;
+  if (!changeResults_.empty()) {
+    result = changeResults_.front();
+    changeResults_.pop_front();
+  }
+  changes_.push_back({deviceName != nullptr ? deviceName : "", mode, flags, result});
+  SimDisplayDevice* device = nullptr;
+  for (SimDisplayDevice& d : devices_) {
+    if (deviceName != nullptr && d.info.deviceName == deviceName) device = &d;
+  }
+  if (device == nullptr || result != kDispChangeSuccessful) return result;
+  if (flags & kCdsUpdateRegistry) device->registrySettings = mode;
+  device->attached = mode.pelsWidth != 0 && mode.pelsHeight != 0;
+  device->width = mode.pelsWidth;
+  device->height = mode.pelsHeight;
+  return result;
+}
+
+int32_t SimDisplay::SystemMetric(int index) {
+  if (index == kSmCxScreen) return static_cast<int32_t>(primary_.pelsWidth);
+  if (index == kSmCyScreen) return static_cast<int32_t>(primary_.pelsHeight);
+  return 0;
+}
+
+void SimDisplay::RemoveDevice(const std::string& deviceString) {
+  std::erase_if(devices_, [&](const SimDisplayDevice& d) { return d.info.deviceString == deviceString; });
+}
+
+SimDisplayDevice* SimDisplay::Find(const std::string& deviceString) {
+  for (SimDisplayDevice& d : devices_) {
+    if (d.info.deviceString == deviceString) return &d;
+  }
+  return nullptr;
+}
+
+}  // namespace vexa::sim

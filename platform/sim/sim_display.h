@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/display_devices.h"
+#include "platform/display_settings.h"
+
+namespace vexa::sim {
+
+struct ModeChange {
+  std::string deviceName;
+  DevMode mode;
+  uint32_t flags = 0;
+  int32_t result = 0;
+};
+
+struct SimDisplayDevice {
+  DisplayDeviceInfo info;
+  DevMode registrySettings;  // what ENUM_REGISTRY_SETTINGS reads
+  bool attached = false;     // has a desktop area
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The display adapters of the simulated PC and the primary screen's mode.
+// Every mode change a device is given is recorded.
+class SimDisplay final : public DisplayDevices, public DisplaySettings {
+ public:
+  SimDisplay();
+
+  bool DisplayDevice(uint32_t index, DisplayDeviceInfo& device) override;
+  bool ReadSettings(const char* deviceName, SettingsSource source, DevMode& mode) override;
+  int32_t ChangeSettings(const char* deviceName, const DevMode& mode, uint32_t flags) override;
+  int32_t SystemMetric(int index) override;
+
+  // The primary adapter "\\.\DISPLAY1" is always the first device.
+  void AddDevice(const SimDisplayDevice& device) { devices_.push_back(device); }
+  void RemoveDevice(const std::string& deviceString);
+  SimDisplayDevice* Find(const std::string& deviceString);
+  DevMode& PrimaryMode() { return primary_; }
+  const std::vector<ModeChange>& Changes() const { return changes_; }
+
+  // Faults and answers: the primary's current settings can't be read; the
+  // results the next mode changes return (successful when the queue is empty).
+  void FailCurrentSettings(bool fail) { failCurrentSettings_ = fail; }
+  void QueueChangeResult(int32_t result) { changeResults_.push_back(result); }
+
+ private:
+  std::vector<SimDisplayDevice> devices_;
+  DevMode primary_;
+  std::vector<ModeChange> changes_;
+  std::deque<int32_t> changeResults_;
+  bool failCurrentSettings_ = false;
+};
+
+// The mirror and virtual displays the package's drivers provide, with the
+// registry key paths Windows gives their devices.
+SimDisplayDevice MirrorDisplayDevice();
+SimDisplayDevice VirtualDisplayDevice();
+
+}  // namespace vexa::sim

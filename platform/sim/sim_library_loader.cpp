@@ -1,0 +1,58 @@
+#include "platform/sim/sim_library_loader.h"
+
+#include "platform/sim/windows_names.h"
+
+#include <dlfcn.h>
+
+namespace vexa::sim {
+namespace {
+
+class HostLibrary final : public LoadedLibrary {
+ public:
+  explicit HostLibrary(void* handle) : handle_(handle) {}
+  ~HostLibrary() override { dlclose(handle_); }
+  HostLibrary(const HostLibrary&) = delete;
+  HostLibrary& operator=(const HostLibrary&) = delete;
+  void* Symbol(const char* name) override { return dlsym(handle_, name); }
+
+ private:
+  void* handle_;
+};
+
+class SymbolTable final : public LoadedLibrary {
+ public:
+  explicit SymbolTable(std::map<std::string, void*> symbols) : symbols_(std::move(symbols)) {}
+  void* Symbol(const char* name) override {
+    const auto found = symbols_.find(name);
+    return found == symbols_.end() ? nullptr : found->second;
+  }
+
+ private:
+  std::map<std::string, void*> symbols_;
+};
+
+}  // namespace
+
+std::unique_ptr<LoadedLibrary> SimLibraryLoader::Load(const char* fileName) {
+  const std::string key = FoldCase(fileName);
+  if (const auto table = symbolTables_.find(key); table != symbolTables_.end()) {
+    ++loaded_;
+    return std::make_unique<SymbolTable>(table->second);
+  }
+  const auto host = hostLibraries_.find(key);
+  if (host == hostLibraries_.end()) return nullptr;
+  void* handle = dlopen(host->second.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  ++loaded_;
+  return std::make_unique<HostLibrary>(handle);
+}
+
+void SimLibraryLoader::InstallHostLibrary(const std::string& fileName, const std::string& hostPath) {
+  hostLibraries_[FoldCase(fileName)] = hostPath;
+}
+
+void SimLibraryLoader::InstallSymbols(const std::string& fileName, std::map<std::string, void*> symbols) {
+  symbolTables_[FoldCase(fileName)] = std::move(symbols);
+}
+
+}  // namespace vexa::sim

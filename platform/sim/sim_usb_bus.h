@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/sim/sim_usb_device.h"
+#include "platform/usb_device.h"
+
+namespace vexa::sim {
+
+// The USB side of the simulated PC: the device interfaces its plugged-in
+// devices present, and the files (interfaces, pipes) opened on them.
+class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
+ public:
+  void Attach(std::shared_ptr<SimUsbDevice> device) { devices_.push_back(std::move(device)); }
+
+  std::unique_ptr<DeviceInterfaceList> PresentInterfaces(const Guid& interfaceClass) override;
+  uint32_t OpenDevice(const char* path, OsHandle& handle) override;
+  uint32_t WriteFile(OsHandle handle, const uint8_t* data, uint32_t size, uint32_t& written) override;
+  uint32_t ReadFile(OsHandle handle, uint8_t* data, uint32_t size, uint32_t& read) override;
+  void CloseHandle(OsHandle handle) override;
+
+  size_t OpenHandleCount() const;
+  // Faults: enumerating this member index fails with an error other than
+  // "no more items"; reading this member's detail fails.
+  void FailEnumeration(uint32_t memberIndex) { failedEnumerations_.insert(memberIndex); }
+  void FailDetail(uint32_t memberIndex) { failedDetails_.insert(memberIndex); }
+  // Opening this pipe of any device fails; false lets it open again.
+  void FailPipeOpen(PipeEnd pipe, bool fail) {
+    if (fail) {
+      failedPipes_.insert(pipe);
+    } else {
+      failedPipes_.erase(pipe);
+    }
+  }
+
+ private:
+  enum class FileKind { Interface, Pipe };
+  struct OpenFile {
+    std::shared_ptr<SimUsbDevice> device;
+    FileKind kind = FileKind::Interface;
+    PipeEnd pipe = PipeEnd::ToDevice;
+    uint64_t epoch = 0;
+  };
+  class InterfaceList;
+  bool Lookup(OsHandle handle, OpenFile& file) const;
+
+  std::vector<std::shared_ptr<SimUsbDevice>> devices_;
+  std::set<uint32_t> failedEnumerations_;
+  std::set<uint32_t> failedDetails_;
+  std::set<PipeEnd> failedPipes_;
+  mutable std::mutex mutex_;
+  std::map<OsHandle, OpenFile> files_;
+  OsHandle nextHandle_ = 0x100;
+};
+
+}  // namespace vexa::sim

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/usb_device.h"
+
+namespace vexa::sim {
+
+// The class of the interface the device's bulk driver registers.
+inline constexpr Guid kBulkInterfaceClass{0x88D915CF, 0x5790, 0x421B, {0xBF, 0xCC, 0x21, 0xBB, 0x7A, 0xB9, 0xCE, 0x87}};
+
+struct SimUsbDeviceConfig {
+  int32_t width = 800;
+  int32_t height = 480;
+  uint32_t chipCode = 0;
+  std::string interfacePath = "\\\\?\\usb#vid_1de1&pid_5501#5&2c1f0a3b&0&1#{88d915cf-5790-421b-bfcc-21bb7ab9ce87}";
+  bool interfaceOpens = true;  // false: the interface is listed but refuses to open
+  bool startInMiniMonitor = true;
+};
+
+enum class UsbPersonality { MassStorage, MiniMonitor };
+enum class PipeEnd { FromDevice, ToDevice };  // "PIPE00", "PIPE01"
+enum class ReplyFault { None, Missing, Short, Garbled };
+
+struct FrameHeader {
+  int32_t format = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t length = 0;
+};
+
+// The photo frame's firmware as the host sees it over the two bulk pipes:
+// it answers the info query, checks every frame header, decodes frames onto
+// its screen and takes the device commands. Thread-safe: frames arrive on
+// the capture thread while commands come from the dialog's thread.
+class SimUsbDevice {
+ public:
+  explicit SimUsbDevice(SimUsbDeviceConfig config = {});
+
+  // Host side. `epoch` is the one the pipe was opened in; pipes of an older
+  // epoch (before an unplug or a personality change) are dead.
+  uint32_t Write(PipeEnd pipe, uint64_t epoch, const uint8_t* data, uint32_t size);
+  uint32_t Read(PipeEnd pipe, uint64_t epoch, uint8_t* data, uint32_t size, uint32_t& read);
+  bool PresentsInterface() const;
+  uint64_t Epoch() const;
+  const SimUsbDeviceConfig& Config() const { return config_; }
+
+  UsbPersonality Personality() const;
+  bool DiskPresent() const;
+  void SwitchToMiniMonitor();
+
+  // Faults.
+  void Unplug();
+  void Plug();
+  void UnplugAfterWrites(uint32_t writes);
+  void SetStall(bool stalled);
+  void SetReplyFault(ReplyFault fault);
+  void InjectReply(std::vector<uint8_t> reply);
+
+  // What the firmware saw.
+  std::vector<uint32_t> WriteSizes() const { return Snapshot(writeSizes_); }
+  std::vector<std::vector<uint8_t>> Packets() const { return Snapshot(packets_); }  // 24- and 8-byte packets
+  std::vector<uint8_t> Commands() const { return Snapshot(commands_); }
+  uint32_t FramesShown() const { return Snapshot(framesShown_); }
+  uint32_t BadHeaders() const { return Snapshot(badHeaders_); }
+  uint32_t BadFrames() const { return Snapshot(badFrames_); }
+  uint32_t StrayWrites() const { return Snapshot(strayWrites_); }
+  std::optional<FrameHeader> LastHeader() const { return Snapshot(header_); }
+  std::vector<uint8_t> Picture() const { return Snapshot(picture_); }  // blue, green, red per pixel
+
+ private:
+  template <class T>
+  T Snapshot(const T& field) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return field;
+  }
+  uint32_t CheckPipe(uint64_t epoch) const;
+  void Receive(const uint8_t* data, uint32_t size);
+  void ReceivePacket(const uint8_t* packet);
+  void ReceiveFrameData(const uint8_t* data, uint32_t size);
+  void ReceiveCommand(uint8_t command);
+  void QueueInfoReply();
+  void ChangePersonality(UsbPersonality personality);
+
+  const SimUsbDeviceConfig config_;
+  mutable std::mutex mutex_;
+  UsbPersonality personality_;
+  bool connected_ = true;
+  bool stalled_ = false;
+  uint64_t epoch_ = 1;
+  std::optional<uint32_t> writesBeforeUnplug_;
+  ReplyFault replyFault_ = ReplyFault::None;
+  std::deque<std::vector<uint8_t>> injectedReplies_;
+  std::deque<std::vector<uint8_t>> replies_;
+  std::optional<FrameHeader> header_;
+  std::vector<uint8_t> frameData_;
+  bool receivingFrame_ = false;
+
+  std::vector<uint32_t> writeSizes_;
+  std::vector<std::vector<uint8_t>> packets_;
+  std::vector<uint8_t> commands_;
+  uint32_t framesShown_ = 0;
+  uint32_t badHeaders_ = 0;
+  uint32_t badFrames_ = 0;
+  uint32_t strayWrites_ = 0;
+  std::vector<uint8_t> picture_;
+};
+
+}  // namespace vexa::sim

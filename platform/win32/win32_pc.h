@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_display.h"
+#include "platform/win32/win32_file_mapping.h"
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_library_loader.h"
+#include "platform/win32/win32_message_boxes.h"
+#include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_text_output.h"
+#include "platform/win32/win32_usb_device.h"
+
+namespace vexa::win32 {
+
+// Every port, over the real Windows API.
+struct Win32Pc {
+  Win32Clock clock;
+  StdoutConsole console;
+  DebuggerOutput debugger;
+  Win32MessageBoxes messageBoxes;
+  Win32Registry registry;
+  Win32Display display;
+  Win32DeviceInterfaces deviceInterfaces;
+  Win32DeviceFiles deviceFiles;
+  Win32FileMapping fileMapping;
+  Win32Files files;
+  Win32LibraryLoader libraries;
+};
+
+}  // namespace vexa::win32
