@@ -1,0 +1,53 @@
+// Row kernels of the resize. Every filter is separable and runs as two passes
+// over fixed-point weight tables: the source rows of one destination row are
+// summed into 16-bit samples, then each destination pixel sums its source
+// columns. Vector and scalar kernels do the same integer arithmetic, so they
+// agree to the byte.
+#pragma once
+
+#include <cstdint>
+
+#include "simd_level.h"
+
+namespace rastrum {
+
+// Every destination index's weights sum to 1 << kResizeWeightBits.
+inline constexpr int kResizeWeightBits = 14;
+// Fraction bits of the row pass's samples: with 6, the overshoot of the cubic
+// and Lanczos lobes (about 1.3 × 255) still fits a signed 16-bit sample.
+inline constexpr int kResizeSampleFractionBits = 6;
+inline constexpr int kRowPassShift = kResizeWeightBits - kResizeSampleFractionBits;
+inline constexpr int kColumnPassShift = kResizeWeightBits + kResizeSampleFractionBits;
+// Samples a column kernel may read past the last source pixel's; the caller
+// zeroes them.
+inline constexpr int kResizeSampleSlack = 16;
+
+// Destination pixel x sums `taps` source pixels from first[x] on, weighted by
+// weights[x * taps + t]. taps is even so vector kernels can take pairs.
+struct ColumnPlan {
+  int32_t taps;
+  const int32_t* first;
+  const int16_t* weights;
+};
+
+struct ResizeKernels {
+  // out[i] for i in [begin, end) = the weighted sum of rows[k][i], k < count
+  // (count even), with kRowPassShift fraction bits dropped and rounded.
+  void (*filterRows)(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
+                     int16_t* out);
+  // Destination pixels [begin, end) of one row; dst is the row's first pixel.
+  void (*filterColumnsC1)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
+  void (*filterColumnsC3)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
+  // Four samples per source pixel; bytes 0..2 of 4-byte pixels written, byte 3 kept.
+  void (*filterColumnsAC4)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
+};
+
+const ResizeKernels& Resize();
+const ResizeKernels& ResizeAt(SimdLevel level);
+
+void UpgradeResizeGeneric(ResizeKernels& table);
+void UpgradeResizeSse2(ResizeKernels& table);
+void UpgradeResizeSsse3(ResizeKernels& table);
+void UpgradeResizeAvx2(ResizeKernels& table);
+
+}  // namespace rastrum

@@ -1,0 +1,146 @@
+// Resize exports: argument checks, the choice of filter, and the two passes
+// run row by row over the weight tables of both axes.
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "image_checks.h"
+#include "resize_kernels.h"
+#include "resize_plan.h"
+
+using namespace rastrum;
+
+namespace {
+
+// Kit status for a work area that cannot be allocated.
+constexpr int32_t kNoMemory = RASTRUM_ERR_NO_MEMORY;
+
+enum class PixelKind { kC1, kC3, kAC4 };
+
+int SamplesPerPixel(PixelKind kind) { return kind == PixelKind::kC1 ? 1 : kind == PixelKind::kC3 ? 3 : 4; }
+
+struct Planes {
+  const uint8_t* src[3];
+  uint8_t* dst[3];
+  int count;
+};
+
+struct Geometry {
+  int32_t srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight;
+};
+
+// Mode modulo 8, negative modes included; 5..7 act as bilinear. Small sources
+// step down to the next simpler filter that still has pixels enough around it.
+ResizeFilter SelectFilter(int32_t mode, int32_t srcWidth, int32_t srcHeight) {
+  static constexpr ResizeFilter kByMode[8] = {ResizeFilter::kNearest,  ResizeFilter::kBilinear,
+                                              ResizeFilter::kBicubic,  ResizeFilter::kArea,
+                                              ResizeFilter::kLanczos,  ResizeFilter::kBilinear,
+                                              ResizeFilter::kBilinear, ResizeFilter::kBilinear};
+  ResizeFilter filter = kByMode[((mode % 8) + 8) % 8];
+  const int32_t smaller = std::min(srcWidth, srcHeight);
+  if (filter == ResizeFilter::kLanczos && smaller < 8) filter = ResizeFilter::kBicubic;
+  if (filter == ResizeFilter::kBicubic && smaller < 4) filter = ResizeFilter::kBilinear;
+  if (filter == ResizeFilter::kBilinear && smaller < 2) filter = ResizeFilter::kNearest;
+  return filter;
+}
+
+AxisPlan BuildPlan(ResizeFilter filter, int32_t srcSize, int32_t dstSize) {
+  return filter == ResizeFilter::kArea ? BuildAreaPlan(srcSize, dstSize) : BuildFilterPlan(filter, srcSize, dstSize);
+}
+
+void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, const AxisPlan& rows,
+                  const AxisPlan& columns) {
+  const ResizeKernels& kernels = Resize();
+  const auto filterColumns = kind == PixelKind::kC1   ? kernels.filterColumnsC1
+                             : kind == PixelKind::kC3 ? kernels.filterColumnsC3
+                                                      : kernels.filterColumnsAC4;
+  const int32_t rowLength = g.srcWidth * SamplesPerPixel(kind);
+  std::vector<int16_t> samples(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0);
+  // One more slot than the taps, for the zero-weighted partner of an odd count.
+  std::vector<const uint8_t*> sourceRows(static_cast<std::size_t>(rows.taps) + 1);
+  std::vector<int16_t> rowWeights(static_cast<std::size_t>(rows.taps) + 1);
+  const ColumnPlan columnPlan = columns.Columns();
+  for (int p = 0; p < planes.count; ++p) {
+    for (int32_t y = 0; y < g.dstHeight; ++y) {
+      const int16_t* weights = rows.weights.data() + static_cast<std::ptrdiff_t>(y) * rows.taps;
+      int32_t count = 0;
+      for (int32_t t = 0; t < rows.taps; ++t) {
+        if (weights[t] == 0) continue;
+        sourceRows[count] = Row(planes.src[p], g.srcStep, rows.first[y] + t);
+        rowWeights[count++] = weights[t];
+      }
+      if (count % 2 != 0) {
+        sourceRows[count] = sourceRows[count - 1];
+        rowWeights[count++] = 0;
+      }
+      kernels.filterRows(sourceRows.data(), rowWeights.data(), count, 0, rowLength, samples.data());
+      filterColumns(samples.data(), columnPlan, 0, g.dstWidth, Row(planes.dst[p], g.dstStep, y));
+    }
+  }
+}
+
+int32_t ResizeImage(const Planes& planes, const Geometry& g, int32_t mode, PixelKind kind) {
+  const ResizeFilter filter = SelectFilter(mode, g.srcWidth, g.srcHeight);
+  if (filter == ResizeFilter::kArea && (g.dstWidth > g.srcWidth || g.dstHeight > g.srcHeight))
+    return RASTRUM_ERR_INTERPOLATION;
+  // A row of 16-bit samples must be addressable with 32-bit indices.
+  if (static_cast<int64_t>(g.srcWidth) * SamplesPerPixel(kind) > INT32_MAX - kResizeSampleSlack) return kNoMemory;
+  try {
+    const AxisPlan rows = BuildPlan(filter, g.srcHeight, g.dstHeight);
+    const AxisPlan columns = BuildPlan(filter, g.srcWidth, g.dstWidth);
+    ResizePlanes(planes, g, kind, rows, columns);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+  return RASTRUM_OK;
+}
+
+int32_t CheckSizes(const Geometry& g) {
+  const bool positive = g.srcWidth > 0 && g.srcHeight > 0 && g.dstWidth > 0 && g.dstHeight > 0;
+  return positive ? RASTRUM_OK : RASTRUM_ERR_SIZE;
+}
+
+int32_t ResizePacked(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                     int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode, PixelKind kind) {
+  const Geometry g{srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight};
+  if (AnyNull({src, dst})) return RASTRUM_ERR_NULL;
+  if (AnyStepNotPositive({srcStep, dstStep})) return RASTRUM_ERR_STEP;
+  if (int32_t status = CheckSizes(g)) return status;
+  return ResizeImage({{src}, {dst}, 1}, g, mode, kind);
+}
+
+}  // namespace
+
+extern "C" {
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeC1(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                          uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                          int32_t mode) {
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kC1);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeC3(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                          uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                          int32_t mode) {
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kC3);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeAC4(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                           uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                           int32_t mode) {
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kAC4);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeP3(const uint8_t* src0, const uint8_t* src1, const uint8_t* src2,
+                                          int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst0,
+                                          uint8_t* dst1, uint8_t* dst2, int32_t dstStep, int32_t dstWidth,
+                                          int32_t dstHeight, int32_t mode) {
+  const Geometry g{srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight};
+  if (AnyNull({src0, src1, src2, dst0, dst1, dst2})) return RASTRUM_ERR_NULL;
+  if (AnyStepNotPositive({srcStep, dstStep})) return RASTRUM_ERR_STEP;
+  if (int32_t status = CheckSizes(g)) return status;
+  return ResizeImage({{src0, src1, src2}, {dst0, dst1, dst2}, 3}, g, mode, PixelKind::kC1);
+}
+
+}  // extern "C"

@@ -1,0 +1,59 @@
+#include "resize_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace rastrum {
+
+AxisPlanBuilder::AxisPlanBuilder(int32_t srcSize, int32_t dstSize) : srcSize_(srcSize) {
+  lo_.reserve(dstSize);
+  count_.reserve(dstSize);
+  offset_.reserve(static_cast<std::size_t>(dstSize) + 1);
+  offset_.push_back(0);
+}
+
+void AxisPlanBuilder::Add(int32_t lo, const double* raw, int32_t count) {
+  double total = 0;
+  for (int32_t k = 0; k < count; ++k) total += raw[k];
+  const double scale = double(1 << kResizeWeightBits) / total;
+  double running = 0;
+  long previous = 0;
+  const std::size_t start = weights_.size();
+  for (int32_t k = 0; k < count; ++k) {
+    running += raw[k];
+    const long rounded = std::lround(running * scale);
+    weights_.push_back(static_cast<int16_t>(rounded - previous));
+    previous = rounded;
+  }
+  // Zero weights at either end would only cost taps.
+  int32_t begin = 0, end = count;
+  while (end > begin + 1 && weights_[start + end - 1] == 0) --end;
+  while (begin < end - 1 && weights_[start + begin] == 0) ++begin;
+  weights_.erase(weights_.begin() + static_cast<std::ptrdiff_t>(start + end), weights_.end());
+  weights_.erase(weights_.begin() + static_cast<std::ptrdiff_t>(start),
+                 weights_.begin() + static_cast<std::ptrdiff_t>(start + begin));
+  lo_.push_back(lo + begin);
+  count_.push_back(end - begin);
+  offset_.push_back(static_cast<int32_t>(weights_.size()));
+}
+
+AxisPlan AxisPlanBuilder::Finish() {
+  AxisPlan plan;
+  const int32_t maxCount = count_.empty() ? 1 : *std::max_element(count_.begin(), count_.end());
+  plan.taps = (maxCount + 1) & ~1;
+  const std::size_t size = lo_.size();
+  plan.first.resize(size);
+  plan.weights.assign(size * plan.taps, 0);
+  for (std::size_t i = 0; i < size; ++i) {
+    // Slots start early enough that all of them stay inside the source, so a
+    // kernel reading every slot reads at most one padding pixel past it.
+    const int32_t first = std::max(0, std::min(lo_[i], srcSize_ - plan.taps));
+    plan.first[i] = first;
+    std::copy(weights_.begin() + offset_[i], weights_.begin() + offset_[i + 1],
+              plan.weights.begin() + static_cast<std::ptrdiff_t>(i * plan.taps + (lo_[i] - first)));
+  }
+  return plan;
+}
+
+}  // namespace rastrum

@@ -1,0 +1,46 @@
+// Weight tables of one resize axis: for each destination index, the source
+// indices it reads and their fixed-point weights.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "resize_kernels.h"
+
+namespace rastrum {
+
+enum class ResizeFilter { kNearest, kBilinear, kBicubic, kArea, kLanczos };
+
+struct AxisPlan {
+  int32_t taps = 0;              // weight slots per destination index, even
+  std::vector<int32_t> first;    // source index of each destination index's slot 0
+  std::vector<int16_t> weights;  // destination count × taps; zero where unused
+
+  ColumnPlan Columns() const { return {taps, first.data(), weights.data()}; }
+};
+
+// Gathers real-valued weights one destination index at a time and lays them
+// out as an AxisPlan. Each index's weights are rounded through their running
+// sum, so they add up to exactly 1 << kResizeWeightBits (flat areas stay flat)
+// and no rounding error exceeds one unit.
+class AxisPlanBuilder {
+ public:
+  AxisPlanBuilder(int32_t srcSize, int32_t dstSize);
+  // Weights of source indices lo, lo + 1, ... for the next destination index;
+  // their total must be positive.
+  void Add(int32_t lo, const double* raw, int32_t count);
+  AxisPlan Finish();
+
+ private:
+  int32_t srcSize_;
+  std::vector<int32_t> lo_, count_;
+  std::vector<int32_t> offset_;  // into weights_, one per destination index and one past
+  std::vector<int16_t> weights_;
+};
+
+// Exact area averaging for a reduction (dstSize <= srcSize).
+AxisPlan BuildAreaPlan(int32_t srcSize, int32_t dstSize);
+// Nearest, bilinear, bicubic or Lanczos sampling at pixel centres.
+AxisPlan BuildFilterPlan(ResizeFilter filter, int32_t srcSize, int32_t dstSize);
+
+}  // namespace rastrum
