@@ -49,9 +49,9 @@ Kernel KernelOf(ResizeFilter filter) {
   }
 }
 
-AxisPlan BuildNearestPlan(int32_t srcSize, int32_t dstSize) {
+AxisPlan BuildNearestPlan(int32_t srcSize, int32_t dstSize, int32_t total) {
   const double factor = double(dstSize) / double(srcSize);
-  AxisPlanBuilder builder(srcSize, dstSize);
+  AxisPlanBuilder builder(srcSize, dstSize, total);
   const double one = 1;
   // The source pixel holding the destination pixel's centre; a centre on the
   // edge between two pixels takes the left one, as OpenCV's exact nearest does.
@@ -64,13 +64,13 @@ AxisPlan BuildNearestPlan(int32_t srcSize, int32_t dstSize) {
 
 }  // namespace
 
-AxisPlan BuildFilterPlan(ResizeFilter filter, int32_t srcSize, int32_t dstSize) {
-  if (filter == ResizeFilter::kNearest) return BuildNearestPlan(srcSize, dstSize);
+AxisPlan BuildFilterPlan(ResizeFilter filter, int32_t srcSize, int32_t dstSize, int32_t total) {
+  if (filter == ResizeFilter::kNearest) return BuildNearestPlan(srcSize, dstSize, total);
   const Kernel kernel = KernelOf(filter);
   const double factor = double(dstSize) / double(srcSize);
   const double stretch = std::min(factor, 1.0);
   const double support = kernel.radius / stretch;
-  AxisPlanBuilder builder(srcSize, dstSize);
+  AxisPlanBuilder builder(srcSize, dstSize, total);
   std::vector<double> raw;
   for (int32_t d = 0; d < dstSize; ++d) {
     const double centre = (d + 0.5) / factor;  // in source pixel edges; pixel i's centre is i + 0.5

@@ -16,6 +16,15 @@ void FilterRows(const uint8_t* const* rows, const int16_t* weights, int32_t coun
   }
 }
 
+void FilterRowsSmall(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                     int16_t* out) {
+  for (int32_t i = begin; i < end; ++i) {
+    int32_t sum = 0;
+    for (int32_t k = 0; k < count; ++k) sum += weights[k] * rows[k][i];
+    out[i] = static_cast<int16_t>(sum);
+  }
+}
+
 // kIn samples per source pixel; the first kOut of them become destination bytes.
 template <int kIn, int kOut>
 void FilterColumns(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
@@ -35,6 +44,7 @@ void FilterColumns(const int16_t* samples, const ColumnPlan& plan, int32_t begin
 
 void UpgradeResizeGeneric(ResizeKernels& table) {
   table.filterRows = FilterRows;
+  table.filterRowsSmall = FilterRowsSmall;
   table.filterColumnsC1 = FilterColumns<1, 1>;
   table.filterColumnsC3 = FilterColumns<3, 3>;
   table.filterColumnsAC4 = FilterColumns<4, 3>;
@@ -42,7 +52,7 @@ void UpgradeResizeGeneric(ResizeKernels& table) {
 
 const ResizeKernels& ResizeAt(SimdLevel level) {
   static const auto tables = BuildLevelTables<ResizeKernels>(
-      {UpgradeResizeGeneric, UpgradeResizeSse2, UpgradeResizeSsse3, UpgradeResizeAvx2, nullptr});
+      {UpgradeResizeGeneric, UpgradeResizeSse2, UpgradeResizeSsse3, UpgradeResizeAvx2, UpgradeResizeAvx512});
   return tables[static_cast<int>(level)];
 }
 

@@ -18,9 +18,25 @@ inline constexpr int kResizeWeightBits = 14;
 inline constexpr int kResizeSampleFractionBits = 6;
 inline constexpr int kRowPassShift = kResizeWeightBits - kResizeSampleFractionBits;
 inline constexpr int kColumnPassShift = kResizeWeightBits + kResizeSampleFractionBits;
-// Samples a column kernel may read past the last source pixel's; the caller
-// zeroes them.
-inline constexpr int kResizeSampleSlack = 16;
+// Small row weights fit signed bytes, and 255 times their total a 16-bit sample.
+inline constexpr int kSmallRowTotal = 127;
+// Samples a column kernel may read past the last source pixel's (a whole
+// block window); the caller zeroes them.
+inline constexpr int kResizeSampleSlack = 64;
+
+// The column plan regrouped for kernels that permute samples: destination
+// samples (pixel x, channel c at x * channels + c) in blocks of
+// kColumnBlockSamples, each reading a window of kColumnBlockWindow samples from
+// windowStart[block]. Per block and tap pair, for each destination sample two
+// window indices and two weights, ordered for pmaddwd.
+inline constexpr int kColumnBlockSamples = 16;
+inline constexpr int kColumnBlockWindow = 64;
+struct ColumnBlocks {
+  int32_t count;  // whole blocks; zero when some block's taps do not fit its window
+  const int32_t* windowStart;
+  const int16_t* index;    // count × tap pairs × 2 kColumnBlockSamples
+  const int16_t* weights;  // laid out as index
+};
 
 // Destination pixel x sums `taps` source pixels from first[x] on, weighted by
 // weights[x * taps + t]. taps is even so vector kernels can take pairs.
@@ -28,6 +44,7 @@ struct ColumnPlan {
   int32_t taps;
   const int32_t* first;
   const int16_t* weights;
+  ColumnBlocks blocks;
 };
 
 struct ResizeKernels {
@@ -35,11 +52,17 @@ struct ResizeKernels {
   // (count even), with kRowPassShift fraction bits dropped and rounded.
   void (*filterRows)(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
                      int16_t* out);
+  // The same with whole-number weights of at most kSmallRowTotal in all: the
+  // exact sum, nothing dropped.
+  void (*filterRowsSmall)(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
+                          int32_t end, int16_t* out);
   // Destination pixels [begin, end) of one row; dst is the row's first pixel.
   void (*filterColumnsC1)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
   void (*filterColumnsC3)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
   // Four samples per source pixel; bytes 0..2 of 4-byte pixels written, byte 3 kept.
   void (*filterColumnsAC4)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
+  // Whether the column kernels read ColumnPlan::blocks, so it is worth building.
+  bool usesColumnBlocks;
 };
 
 const ResizeKernels& Resize();
@@ -49,5 +72,6 @@ void UpgradeResizeGeneric(ResizeKernels& table);
 void UpgradeResizeSse2(ResizeKernels& table);
 void UpgradeResizeSsse3(ResizeKernels& table);
 void UpgradeResizeAvx2(ResizeKernels& table);
+void UpgradeResizeAvx512(ResizeKernels& table);
 
 }  // namespace rastrum

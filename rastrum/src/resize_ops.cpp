@@ -45,36 +45,70 @@ ResizeFilter SelectFilter(int32_t mode, int32_t srcWidth, int32_t srcHeight) {
   return filter;
 }
 
-AxisPlan BuildPlan(ResizeFilter filter, int32_t srcSize, int32_t dstSize) {
-  return filter == ResizeFilter::kArea ? BuildAreaPlan(srcSize, dstSize) : BuildFilterPlan(filter, srcSize, dstSize);
+// The weight tables of both axes. The row pass's samples carry sampleScale
+// units per source level, so the column weights add up to
+// 2^kColumnPassShift / sampleScale and the column pass drops it again.
+struct Plans {
+  AxisPlan rows, columns;
+  bool smallRows;  // row weights are small whole numbers for filterRowsSmall
+};
+
+Plans BuildPlans(ResizeFilter filter, const Geometry& g) {
+  constexpr int32_t kTotal = 1 << kResizeWeightBits;
+  if (filter != ResizeFilter::kArea)
+    return {BuildFilterPlan(filter, g.srcHeight, g.dstHeight, kTotal),
+            BuildFilterPlan(filter, g.srcWidth, g.dstWidth, kTotal), false};
+  // Usual reductions (1080 to 480 rows: boundaries on quarter rows) sum their
+  // rows exactly with byte weights, at twice the speed of 16-bit ones.
+  if (const int32_t small = SmallAreaTotal(g.srcHeight, g.dstHeight)) {
+    const int32_t columnTotal = ((1 << kColumnPassShift) + small - 1) / small;
+    return {BuildAreaPlan(g.srcHeight, g.dstHeight, small), BuildAreaPlan(g.srcWidth, g.dstWidth, columnTotal), true};
+  }
+  return {BuildAreaPlan(g.srcHeight, g.dstHeight, kTotal), BuildAreaPlan(g.srcWidth, g.dstWidth, kTotal), false};
 }
 
-void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, const AxisPlan& rows,
-                  const AxisPlan& columns) {
+// The source rows of destination row y with a non-zero weight, an even number
+// of them as the kernels take pairs: an odd one out gets a zero-weighted
+// partner. sources and weights hold taps + 1 entries.
+template <class Weight>
+int32_t GatherRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_t step, const uint8_t** sources,
+                   Weight* weights) {
+  const int16_t* planned = rows.weights.data() + static_cast<std::ptrdiff_t>(y) * rows.taps;
+  int32_t count = 0;
+  for (int32_t t = 0; t < rows.taps; ++t) {
+    if (planned[t] == 0) continue;
+    sources[count] = Row(plane, step, rows.first[y] + t);
+    weights[count++] = static_cast<Weight>(planned[t]);
+  }
+  if (count % 2 != 0) {
+    sources[count] = sources[count - 1];
+    weights[count++] = 0;
+  }
+  return count;
+}
+
+void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, const Plans& plans) {
   const ResizeKernels& kernels = Resize();
   const auto filterColumns = kind == PixelKind::kC1   ? kernels.filterColumnsC1
                              : kind == PixelKind::kC3 ? kernels.filterColumnsC3
                                                       : kernels.filterColumnsAC4;
   const int32_t rowLength = g.srcWidth * SamplesPerPixel(kind);
   std::vector<int16_t> samples(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0);
-  // One more slot than the taps, for the zero-weighted partner of an odd count.
-  std::vector<const uint8_t*> sourceRows(static_cast<std::size_t>(rows.taps) + 1);
-  std::vector<int16_t> rowWeights(static_cast<std::size_t>(rows.taps) + 1);
-  const ColumnPlan columnPlan = columns.Columns();
+  const std::size_t slots = static_cast<std::size_t>(plans.rows.taps) + 1;
+  std::vector<const uint8_t*> sources(slots);
+  std::vector<int16_t> weights(slots);
+  std::vector<int8_t> smallWeights(slots);
+  const ColumnTables columnTables(plans.columns, SamplesPerPixel(kind), kernels.usesColumnBlocks);
+  const ColumnPlan& columnPlan = columnTables.Plan();
   for (int p = 0; p < planes.count; ++p) {
     for (int32_t y = 0; y < g.dstHeight; ++y) {
-      const int16_t* weights = rows.weights.data() + static_cast<std::ptrdiff_t>(y) * rows.taps;
-      int32_t count = 0;
-      for (int32_t t = 0; t < rows.taps; ++t) {
-        if (weights[t] == 0) continue;
-        sourceRows[count] = Row(planes.src[p], g.srcStep, rows.first[y] + t);
-        rowWeights[count++] = weights[t];
+      if (plans.smallRows) {
+        const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), smallWeights.data());
+        kernels.filterRowsSmall(sources.data(), smallWeights.data(), count, 0, rowLength, samples.data());
+      } else {
+        const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), weights.data());
+        kernels.filterRows(sources.data(), weights.data(), count, 0, rowLength, samples.data());
       }
-      if (count % 2 != 0) {
-        sourceRows[count] = sourceRows[count - 1];
-        rowWeights[count++] = 0;
-      }
-      kernels.filterRows(sourceRows.data(), rowWeights.data(), count, 0, rowLength, samples.data());
       filterColumns(samples.data(), columnPlan, 0, g.dstWidth, Row(planes.dst[p], g.dstStep, y));
     }
   }
@@ -87,9 +121,7 @@ int32_t ResizeImage(const Planes& planes, const Geometry& g, int32_t mode, Pixel
   // A row of 16-bit samples must be addressable with 32-bit indices.
   if (static_cast<int64_t>(g.srcWidth) * SamplesPerPixel(kind) > INT32_MAX - kResizeSampleSlack) return kNoMemory;
   try {
-    const AxisPlan rows = BuildPlan(filter, g.srcHeight, g.dstHeight);
-    const AxisPlan columns = BuildPlan(filter, g.srcWidth, g.dstWidth);
-    ResizePlanes(planes, g, kind, rows, columns);
+    ResizePlanes(planes, g, kind, BuildPlans(filter, g));
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }

@@ -6,7 +6,8 @@
 
 namespace rastrum {
 
-AxisPlanBuilder::AxisPlanBuilder(int32_t srcSize, int32_t dstSize) : srcSize_(srcSize) {
+AxisPlanBuilder::AxisPlanBuilder(int32_t srcSize, int32_t dstSize, int32_t total)
+    : srcSize_(srcSize), total_(total) {
   lo_.reserve(dstSize);
   count_.reserve(dstSize);
   offset_.reserve(static_cast<std::size_t>(dstSize) + 1);
@@ -16,7 +17,7 @@ AxisPlanBuilder::AxisPlanBuilder(int32_t srcSize, int32_t dstSize) : srcSize_(sr
 void AxisPlanBuilder::Add(int32_t lo, const double* raw, int32_t count) {
   double total = 0;
   for (int32_t k = 0; k < count; ++k) total += raw[k];
-  const double scale = double(1 << kResizeWeightBits) / total;
+  const double scale = total_ / total;
   double running = 0;
   long previous = 0;
   const std::size_t start = weights_.size();
@@ -54,6 +55,36 @@ AxisPlan AxisPlanBuilder::Finish() {
               plan.weights.begin() + static_cast<std::ptrdiff_t>(i * plan.taps + (lo_[i] - first)));
   }
   return plan;
+}
+
+ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withBlocks)
+    : plan_{plan.taps, plan.first.data(), plan.weights.data(), {0, nullptr, nullptr, nullptr}} {
+  const std::size_t destinations = plan.first.size();
+  if (!withBlocks || plan.taps == 0) return;
+  const std::size_t blocks = destinations * samplesPerPixel / kColumnBlockSamples;
+  const std::size_t pairs = plan.taps / 2, lanes = 2 * kColumnBlockSamples;
+  windowStart_.resize(blocks);
+  index_.resize(blocks * pairs * lanes);
+  weights_.resize(blocks * pairs * lanes);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t firstSample = b * kColumnBlockSamples;
+    const int64_t start = int64_t(plan.first[firstSample / samplesPerPixel]) * samplesPerPixel;
+    windowStart_[b] = static_cast<int32_t>(start);
+    for (std::size_t p = 0; p < pairs; ++p)
+      for (std::size_t i = 0; i < kColumnBlockSamples; ++i) {
+        const std::size_t x = (firstSample + i) / samplesPerPixel, c = (firstSample + i) % samplesPerPixel;
+        const int64_t tap = int64_t(plan.first[x]) + int64_t(2 * p);
+        const int64_t left = tap * samplesPerPixel + int64_t(c) - start, right = left + samplesPerPixel;
+        // first[] never decreases, so only the right end can leave the window.
+        if (right >= kColumnBlockWindow) return;
+        const std::size_t at = (b * pairs + p) * lanes + 2 * i;
+        index_[at] = static_cast<int16_t>(left);
+        index_[at + 1] = static_cast<int16_t>(right);
+        weights_[at] = plan.weights[x * plan.taps + 2 * p];
+        weights_[at + 1] = plan.weights[x * plan.taps + 2 * p + 1];
+      }
+  }
+  plan_.blocks = {static_cast<int32_t>(blocks), windowStart_.data(), index_.data(), weights_.data()};
 }
 
 }  // namespace rastrum

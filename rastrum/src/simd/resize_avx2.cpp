@@ -3,7 +3,7 @@
 #include <immintrin.h>
 
 #include "../resize_kernels.h"
-#include "resize_columns_ssse3.h"
+#include "resize_common_ssse3.h"
 
 namespace rastrum {
 namespace {
@@ -36,6 +36,25 @@ void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
   }
   ResizeAt(SimdLevel::kSse2).filterRows(rows, weights, count, i, end, out);
+}
+
+void FilterRowsSmallAvx2(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
+                         int32_t end, int16_t* out) {
+  int32_t i = begin;
+  for (; i + 32 <= end; i += 32) {
+    // low holds columns 0-7 and 16-23, high 8-15 and 24-31.
+    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+    for (int32_t k = 0; k < count; k += 2) {
+      const __m256i w = _mm256_broadcastsi128_si256(BroadcastWeightPair(weights + k));
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+      low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
+      high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  ResizeAt(SimdLevel::kSsse3).filterRowsSmall(rows, weights, count, i, end, out);
 }
 
 // Sums of destination pixels x (low lane) and x + 1 (high lane).
@@ -77,6 +96,7 @@ void FilterColumnsAvx2(const int16_t* samples, const ColumnPlan& plan, int32_t b
 
 void UpgradeResizeAvx2(ResizeKernels& table) {
   table.filterRows = FilterRowsAvx2;
+  table.filterRowsSmall = FilterRowsSmallAvx2;
   table.filterColumnsC1 = FilterColumnsAvx2<1, 1>;
   table.filterColumnsC3 = FilterColumnsAvx2<3, 3>;
   table.filterColumnsAC4 = FilterColumnsAvx2<4, 3>;

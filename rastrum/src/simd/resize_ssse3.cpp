@@ -1,9 +1,28 @@
-// SSSE3 column pass of the resize: one pshufb and pmaddwd per pixel and tap pair.
+// SSSE3 resize kernels: the row pass with byte weights (pmaddubsw), and the
+// column pass with one pshufb and pmaddwd per pixel and tap pair.
 #include "../resize_kernels.h"
-#include "resize_columns_ssse3.h"
+#include "resize_common_ssse3.h"
 
 namespace rastrum {
 namespace {
+
+void FilterRowsSmallSsse3(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                          int16_t* out) {
+  int32_t i = begin;
+  for (; i + 16 <= end; i += 16) {
+    __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+    for (int32_t k = 0; k < count; k += 2) {
+      const __m128i w = BroadcastWeightPair(weights + k);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
+      low = _mm_add_epi16(low, _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), w));
+      high = _mm_add_epi16(high, _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), w));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), high);
+  }
+  ResizeAt(SimdLevel::kGeneric).filterRowsSmall(rows, weights, count, i, end, out);
+}
 
 template <int kIn>
 inline __m128i PixelSums(const int16_t* samples, const ColumnPlan& plan, int32_t x, __m128i mask) {
@@ -34,6 +53,7 @@ void FilterColumnsSsse3(const int16_t* samples, const ColumnPlan& plan, int32_t 
 }  // namespace
 
 void UpgradeResizeSsse3(ResizeKernels& table) {
+  table.filterRowsSmall = FilterRowsSmallSsse3;
   table.filterColumnsC1 = FilterColumnsSsse3<1, 1>;
   table.filterColumnsC3 = FilterColumnsSsse3<3, 3>;
   table.filterColumnsAC4 = FilterColumnsSsse3<4, 3>;

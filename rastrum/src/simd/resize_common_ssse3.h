@@ -1,5 +1,5 @@
-// The per-pixel step of the resize's column pass, shared by the SSSE3 and AVX2
-// files (both are compiled with at least SSSE3).
+// Steps of the resize kernels shared by the SSSE3 and AVX2 files (both are
+// compiled with at least SSSE3).
 #pragma once
 
 #include <tmmintrin.h>
@@ -27,10 +27,17 @@ inline __m128i ColumnPairMask() {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
+// Two neighbouring weights in every pair of lanes, for pmaddwd or pmaddubsw.
 inline __m128i BroadcastWeightPair(const int16_t* weights) {
   int32_t pair;
   std::memcpy(&pair, weights, sizeof pair);
   return _mm_set1_epi32(pair);
+}
+
+inline __m128i BroadcastWeightPair(const int8_t* weights) {
+  int16_t pair;
+  std::memcpy(&pair, weights, sizeof pair);
+  return _mm_set1_epi16(pair);
 }
 
 // Stores four pixels given as 16 bytes, pixel p's channel c at byte 4p + c.
