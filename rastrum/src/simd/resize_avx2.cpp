@@ -8,8 +8,36 @@
 namespace rastrum {
 namespace {
 
-void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
-                    int16_t* out) {
+// Row kernels with the pair count fixed at compile time keep row pointers and
+// weights in registers across the row; the usual reductions and filters need
+// one to three pairs. kPairs 0 reads them per step, for any count.
+template <int kPairs, class Weight>
+struct RowPairs {
+  explicit RowPairs(const uint8_t* const* rows, const Weight* weights, int32_t count)
+      : rows_(rows), weights_(weights), pairs_(kPairs ? kPairs : count / 2) {
+    if constexpr (kPairs > 0)
+      for (int p = 0; p < kPairs; ++p) hoisted_[p] = Broadcast(2 * p);
+  }
+  int32_t count() const { return pairs_; }
+  const uint8_t* first(int32_t p) const { return rows_[2 * p]; }
+  const uint8_t* second(int32_t p) const { return rows_[2 * p + 1]; }
+  __m256i weights(int32_t p) const {
+    if constexpr (kPairs > 0) return hoisted_[p];
+    return Broadcast(2 * p);
+  }
+
+ private:
+  __m256i Broadcast(int32_t k) const { return _mm256_broadcastsi128_si256(BroadcastWeightPair(weights_ + k)); }
+  const uint8_t* const* rows_;
+  const Weight* weights_;
+  int32_t pairs_;
+  __m256i hoisted_[kPairs > 0 ? kPairs : 1];
+};
+
+template <int kPairs>
+int32_t FilterRowsAvx2Steps(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin,
+                            int32_t end, int16_t* out) {
+  const RowPairs<kPairs, int16_t> pairs(rows, weights, count);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i round = _mm256_set1_epi32(1 << (kRowPassShift - 1));
   int32_t i = begin;
@@ -17,12 +45,10 @@ void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t 
     // Unpacking works within lanes: sum0 holds columns 0-3 and 16-19, sum1
     // 4-7 and 20-23, sum2 8-11 and 24-27, sum3 12-15 and 28-31.
     __m256i sum0 = round, sum1 = round, sum2 = round, sum3 = round;
-    for (int32_t k = 0; k < count; k += 2) {
-      int32_t pair;
-      std::memcpy(&pair, weights + k, sizeof pair);
-      const __m256i w = _mm256_set1_epi32(pair);
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+    for (int32_t p = 0; p < pairs.count(); ++p) {
+      const __m256i w = pairs.weights(p);
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.first(p) + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.second(p) + i));
       const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
       sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
       sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
@@ -35,26 +61,54 @@ void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
   }
-  ResizeAt(SimdLevel::kSse2).filterRows(rows, weights, count, i, end, out);
+  return i;
 }
 
-void FilterRowsSmallAvx2(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
-                         int32_t end, int16_t* out) {
+template <int kPairs>
+int32_t FilterRowsSmallAvx2Steps(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
+                                 int32_t end, int16_t* out) {
+  const RowPairs<kPairs, int8_t> pairs(rows, weights, count);
   int32_t i = begin;
   for (; i + 32 <= end; i += 32) {
     // low holds columns 0-7 and 16-23, high 8-15 and 24-31.
     __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
-    for (int32_t k = 0; k < count; k += 2) {
-      const __m256i w = _mm256_broadcastsi128_si256(BroadcastWeightPair(weights + k));
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+    for (int32_t p = 0; p < pairs.count(); ++p) {
+      const __m256i w = pairs.weights(p);
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.first(p) + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.second(p) + i));
       low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
       high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
   }
-  ResizeAt(SimdLevel::kSsse3).filterRowsSmall(rows, weights, count, i, end, out);
+  return i;
+}
+
+// The vector steps for the row's count of pairs, then the level below for the tail.
+template <class Weight, int32_t (*... kSteps)(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t,
+                                               int16_t*)>
+int32_t RowSteps(const uint8_t* const* rows, const Weight* weights, int32_t count, int32_t begin, int32_t end,
+                 int16_t* out) {
+  constexpr int32_t (*kTable[])(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t, int16_t*) = {
+      kSteps...};
+  const std::size_t pairs = static_cast<std::size_t>(count / 2);
+  return kTable[pairs < sizeof...(kSteps) ? pairs : 0](rows, weights, count, begin, end, out);
+}
+
+void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
+                    int16_t* out) {
+  const int32_t done = RowSteps<int16_t, FilterRowsAvx2Steps<0>, FilterRowsAvx2Steps<1>, FilterRowsAvx2Steps<2>,
+                                FilterRowsAvx2Steps<3>>(rows, weights, count, begin, end, out);
+  ResizeAt(SimdLevel::kSse2).filterRows(rows, weights, count, done, end, out);
+}
+
+void FilterRowsSmallAvx2(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
+                         int32_t end, int16_t* out) {
+  const int32_t done =
+      RowSteps<int8_t, FilterRowsSmallAvx2Steps<0>, FilterRowsSmallAvx2Steps<1>, FilterRowsSmallAvx2Steps<2>,
+               FilterRowsSmallAvx2Steps<3>>(rows, weights, count, begin, end, out);
+  ResizeAt(SimdLevel::kSsse3).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
 // Sums of destination pixels x (low lane) and x + 1 (high lane).

@@ -20,32 +20,32 @@ namespace {
 template <int kIn>
 void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
   const ColumnBlocks& blocks = plan.blocks;
+  const ResizeKernels& below = ResizeAt(SimdLevel::kAvx2);
+  const auto pixels = kIn == 1 ? below.filterColumnsC1 : kIn == 3 ? below.filterColumnsC3 : below.filterColumnsAC4;
+  // The whole blocks inside [begin, end); pixels the blocks split are done
+  // whole by the level below, writing the same bytes again.
+  const int64_t firstBlock = (int64_t(begin) * kIn + kColumnBlockSamples - 1) / kColumnBlockSamples;
+  const int64_t lastBlock = std::min<int64_t>(blocks.count, int64_t(end) * kIn / kColumnBlockSamples);
+  if (firstBlock >= lastBlock) return pixels(samples, plan, begin, end, dst);
+  pixels(samples, plan, begin, static_cast<int32_t>((firstBlock * kColumnBlockSamples + kIn - 1) / kIn), dst);
   const int32_t pairs = plan.taps / 2;
-  // Whole blocks from the row's start; AC4 skips every fourth byte.
+  // AC4 skips every fourth byte.
   const __mmask16 write = kIn == 4 ? 0x7777 : 0xFFFF;
   const __m512i round = _mm512_set1_epi32(1 << (kColumnPassShift - 1));
-  int32_t done = begin;
-  if (begin == 0) {
-    const int32_t count = std::min<int64_t>(blocks.count, int64_t(end) * kIn / kColumnBlockSamples);
-    for (int32_t b = 0; b < count; ++b) {
-      const int16_t* window = samples + blocks.windowStart[b];
-      const __m512i low = _mm512_loadu_si512(window), high = _mm512_loadu_si512(window + 32);
-      const std::ptrdiff_t at = std::ptrdiff_t(b) * pairs * 2 * kColumnBlockSamples;
-      __m512i sum = round;
-      for (int32_t p = 0; p < pairs; ++p) {
-        const __m512i index = _mm512_loadu_si512(blocks.index + at + p * 2 * kColumnBlockSamples);
-        const __m512i weights = _mm512_loadu_si512(blocks.weights + at + p * 2 * kColumnBlockSamples);
-        sum = _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_permutex2var_epi16(low, index, high), weights));
-      }
-      const __m512i clamped = _mm512_max_epi32(_mm512_srai_epi32(sum, kColumnPassShift), _mm512_setzero_si512());
-      _mm_mask_storeu_epi8(dst + std::ptrdiff_t(b) * kColumnBlockSamples, write, _mm512_cvtusepi32_epi8(clamped));
+  for (int64_t b = firstBlock; b < lastBlock; ++b) {
+    const int16_t* window = samples + blocks.windowStart[b];
+    const __m512i low = _mm512_loadu_si512(window), high = _mm512_loadu_si512(window + 32);
+    const int16_t* index = blocks.index + b * pairs * 2 * kColumnBlockSamples;
+    const int16_t* weights = blocks.weights + b * pairs * 2 * kColumnBlockSamples;
+    __m512i sum = round;
+    for (int32_t p = 0; p < pairs; ++p, index += 2 * kColumnBlockSamples, weights += 2 * kColumnBlockSamples) {
+      const __m512i gathered = _mm512_permutex2var_epi16(low, _mm512_loadu_si512(index), high);
+      sum = _mm512_add_epi32(sum, _mm512_madd_epi16(gathered, _mm512_loadu_si512(weights)));
     }
-    // A pixel split by the last block is recomputed whole below.
-    done = count * kColumnBlockSamples / kIn;
+    const __m512i clamped = _mm512_max_epi32(_mm512_srai_epi32(sum, kColumnPassShift), _mm512_setzero_si512());
+    _mm_mask_storeu_epi8(dst + b * kColumnBlockSamples, write, _mm512_cvtusepi32_epi8(clamped));
   }
-  const ResizeKernels& below = ResizeAt(SimdLevel::kAvx2);
-  const auto rest = kIn == 1 ? below.filterColumnsC1 : kIn == 3 ? below.filterColumnsC3 : below.filterColumnsAC4;
-  rest(samples, plan, done, end, dst);
+  pixels(samples, plan, static_cast<int32_t>(lastBlock * kColumnBlockSamples / kIn), end, dst);
 }
 
 }  // namespace
