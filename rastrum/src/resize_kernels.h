@@ -54,8 +54,8 @@ struct ResizeKernels {
                      int16_t* out);
   // The same with whole-number weights of at most kSmallRowTotal in all: the
   // exact sum, nothing dropped.
-  void (*filterRowsSmall)(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
-                          int32_t end, int16_t* out);
+  void (*filterRowsSmall)(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                          int16_t* out);
   // Destination pixels [begin, end) of one row; dst is the row's first pixel.
   void (*filterColumnsC1)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
   void (*filterColumnsC3)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);

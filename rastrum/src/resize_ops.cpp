@@ -33,9 +33,8 @@ struct Geometry {
 // Mode modulo 8, negative modes included; 5..7 act as bilinear. Small sources
 // step down to the next simpler filter that still has pixels enough around it.
 ResizeFilter SelectFilter(int32_t mode, int32_t srcWidth, int32_t srcHeight) {
-  static constexpr ResizeFilter kByMode[8] = {ResizeFilter::kNearest,  ResizeFilter::kBilinear,
-                                              ResizeFilter::kBicubic,  ResizeFilter::kArea,
-                                              ResizeFilter::kLanczos,  ResizeFilter::kBilinear,
+  static constexpr ResizeFilter kByMode[8] = {ResizeFilter::kNearest,  ResizeFilter::kBilinear, ResizeFilter::kBicubic,
+                                              ResizeFilter::kArea,     ResizeFilter::kLanczos,  ResizeFilter::kBilinear,
                                               ResizeFilter::kBilinear, ResizeFilter::kBilinear};
   ResizeFilter filter = kByMode[((mode % 8) + 8) % 8];
   const int32_t smaller = std::min(srcWidth, srcHeight);

@@ -6,8 +6,7 @@
 
 namespace rastrum {
 
-AxisPlanBuilder::AxisPlanBuilder(int32_t srcSize, int32_t dstSize, int32_t total)
-    : srcSize_(srcSize), total_(total) {
+AxisPlanBuilder::AxisPlanBuilder(int32_t srcSize, int32_t dstSize, int32_t total) : srcSize_(srcSize), total_(total) {
   lo_.reserve(dstSize);
   count_.reserve(dstSize);
   offset_.reserve(static_cast<std::size_t>(dstSize) + 1);

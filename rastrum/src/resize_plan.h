@@ -15,7 +15,6 @@ struct AxisPlan {
   int32_t taps = 0;              // weight slots per destination index, even
   std::vector<int32_t> first;    // source index of each destination index's slot 0
   std::vector<int16_t> weights;  // destination count × taps; zero where unused
-
 };
 
 // An AxisPlan of columns as the column kernels take it, with its blocks when

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/imgproc.hpp>
-
 #include <cmath>
 #include <cstdlib>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
@@ -102,24 +101,25 @@ TEST_P(AreaTest, MatchesOpenCvAreaWithinOne) {
   EXPECT_TRUE(dst.OutsideUnchanged(before));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Resize, AreaTest,
-    testing::Values(AreaCase{"desktop-1920x1080.png", 1920, 1080, 800, 480},
-                    AreaCase{"photo-1920x1080.png", 1920, 1080, 800, 480},
-                    AreaCase{"web-1920x1080.png", 1920, 1080, 800, 480},
-                    AreaCase{"terminal-1280x1024.png", 1280, 1024, 800, 480},
-                    AreaCase{"photo-1920x1080.png", 1024, 600, 800, 480, 301, 117},
-                    AreaCase{nullptr, 1920, 1080, 800, 480}, AreaCase{nullptr, 1024, 600, 800, 480},
-                    AreaCase{nullptr, 640, 480, 320, 240}, AreaCase{nullptr, 999, 777, 333, 259},
-                    AreaCase{nullptr, 1001, 601, 1000, 600}, AreaCase{nullptr, 37, 23, 5, 7},
-                    AreaCase{nullptr, 300, 200, 300, 200}, AreaCase{nullptr, 7, 5, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(Resize, AreaTest,
+                         testing::Values(AreaCase{"desktop-1920x1080.png", 1920, 1080, 800, 480},
+                                         AreaCase{"photo-1920x1080.png", 1920, 1080, 800, 480},
+                                         AreaCase{"web-1920x1080.png", 1920, 1080, 800, 480},
+                                         AreaCase{"terminal-1280x1024.png", 1280, 1024, 800, 480},
+                                         AreaCase{"photo-1920x1080.png", 1024, 600, 800, 480, 301, 117},
+                                         AreaCase{nullptr, 1920, 1080, 800, 480},
+                                         AreaCase{nullptr, 1024, 600, 800, 480}, AreaCase{nullptr, 640, 480, 320, 240},
+                                         AreaCase{nullptr, 999, 777, 333, 259}, AreaCase{nullptr, 1001, 601, 1000, 600},
+                                         AreaCase{nullptr, 37, 23, 5, 7}, AreaCase{nullptr, 300, 200, 300, 200},
+                                         AreaCase{nullptr, 7, 5, 1, 1}));
 
 TEST(ResizeArea, EnlargingReturnsInterpolationErrorAndWritesNothing) {
   const Image src(800, 480, 3);
   for (const auto& [width, height] : {std::pair{1024, 600}, std::pair{801, 480}, std::pair{800, 481}}) {
     Image dst(width, height, 3, 7, 3);
     const Image before = dst;
-    EXPECT_EQ(ResizeInto(Whole(src), dst, RASTRUM_RESIZE_SUPERSAMPLE), RASTRUM_ERR_INTERPOLATION) << width << "x" << height;
+    EXPECT_EQ(ResizeInto(Whole(src), dst, RASTRUM_RESIZE_SUPERSAMPLE), RASTRUM_ERR_INTERPOLATION)
+        << width << "x" << height;
     EXPECT_EQ(dst.Pixels(), before.Pixels());
     EXPECT_TRUE(dst.OutsideUnchanged(before));
   }
@@ -182,8 +182,10 @@ TEST(ResizeFilters, NearestTakesThePixelUnderTheCentre) {
     for (int y = 0; y < s.dstHeight; ++y)
       for (int x = 0; x < s.dstWidth; ++x) {
         const uint8_t* p = dst.at(x, y);
-        ASSERT_TRUE(HoldsCentre(p[0] | (p[1] & 15) << 8, x, s.srcWidth, s.dstWidth)) << "x " << x << " of " << s.dstWidth;
-        ASSERT_TRUE(HoldsCentre(p[2] | (p[1] >> 4) << 8, y, s.srcHeight, s.dstHeight)) << "y " << y << " of " << s.dstHeight;
+        ASSERT_TRUE(HoldsCentre(p[0] | (p[1] & 15) << 8, x, s.srcWidth, s.dstWidth))
+            << "x " << x << " of " << s.dstWidth;
+        ASSERT_TRUE(HoldsCentre(p[2] | (p[1] >> 4) << 8, y, s.srcHeight, s.dstHeight))
+            << "y " << y << " of " << s.dstHeight;
       }
   }
 }
@@ -270,8 +272,8 @@ TEST(ResizeFilters, ModeIsTakenModuloEight) {
 
 // ---- Pixel layouts ----
 
-constexpr SizeCase kLayoutSizes[] = {{1, 1, 1, 1}, {1, 1, 5, 3}, {37, 29, 1, 1}, {37, 29, 13, 11},
-                                     {61, 33, 99, 35}, {203, 41, 67, 40}};
+constexpr SizeCase kLayoutSizes[] = {{1, 1, 1, 1},     {1, 1, 5, 3},     {37, 29, 1, 1},
+                                     {37, 29, 13, 11}, {61, 33, 99, 35}, {203, 41, 67, 40}};
 
 // Channel k of a packed image as its own plane.
 Image Plane(const Image& packed, int k) {
@@ -359,8 +361,12 @@ void AtLevel(const char* level, F f) {
 }
 
 TEST(ResizeKernels, SelectedLevelMatchesGenericToTheByte) {
-  // Widths around every vector step (16 and 32 bytes, 4 pixels) and their tails.
-  const SizeCase sizes[] = {{67, 19, 33, 17}, {129, 40, 31, 21}, {45, 30, 91, 61}, {1920, 12, 800, 5}, {9, 9, 9, 9}};
+  // Widths around every vector step (16 and 32 bytes, 4 pixels, 16-sample
+  // blocks) and their tails; area rows on a coarse grid (byte weights) and on
+  // a fine one (301 to 50: 16-bit weights); reductions whose column blocks fit
+  // their window and ones (4×) whose do not.
+  const SizeCase sizes[] = {{67, 19, 33, 17},   {129, 40, 31, 21}, {45, 30, 91, 61},
+                            {1920, 12, 800, 5}, {9, 9, 9, 9},      {253, 301, 101, 50}};
   for (int bpp : {1, 3, 4})
     for (const SizeCase& s : sizes)
       for (int32_t mode : {0, 1, 2, 3, 4}) {
@@ -397,7 +403,10 @@ TEST(ResizeArguments, RejectedBeforeAnythingIsWritten) {
   for (int k = 0; k < 6; ++k) {
     const uint8_t* in[3] = {s, s, s};
     uint8_t* out[3] = {planes[0], planes[1], planes[2]};
-    if (k < 3) in[k] = nullptr; else out[k - 3] = nullptr;
+    if (k < 3)
+      in[k] = nullptr;
+    else
+      out[k - 3] = nullptr;
     EXPECT_EQ(ResizeP3(in[0], in[1], in[2], ss, 8, 6, out[0], out[1], out[2], ds, 4, 3, 1), RASTRUM_ERR_NULL) << k;
   }
   EXPECT_EQ(ResizeP3(s, s, s, ss, 8, 6, d, d, d, 0, 4, 3, 1), RASTRUM_ERR_STEP);

@@ -55,7 +55,8 @@ int32_t FilterRowsAvx2Steps(const uint8_t* const* rows, const int16_t* weights, 
       sum2 = _mm256_add_epi32(sum2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
       sum3 = _mm256_add_epi32(sum3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
     }
-    const __m256i low = _mm256_packs_epi32(_mm256_srai_epi32(sum0, kRowPassShift), _mm256_srai_epi32(sum1, kRowPassShift));
+    const __m256i low =
+        _mm256_packs_epi32(_mm256_srai_epi32(sum0, kRowPassShift), _mm256_srai_epi32(sum1, kRowPassShift));
     const __m256i high =
         _mm256_packs_epi32(_mm256_srai_epi32(sum2, kRowPassShift), _mm256_srai_epi32(sum3, kRowPassShift));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
@@ -86,25 +87,26 @@ int32_t FilterRowsSmallAvx2Steps(const uint8_t* const* rows, const int8_t* weigh
 }
 
 // The vector steps for the row's count of pairs, then the level below for the tail.
-template <class Weight, int32_t (*... kSteps)(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t,
-                                               int16_t*)>
+template <class Weight,
+          int32_t (*... kSteps)(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t, int16_t*)>
 int32_t RowSteps(const uint8_t* const* rows, const Weight* weights, int32_t count, int32_t begin, int32_t end,
                  int16_t* out) {
-  constexpr int32_t (*kTable[])(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t, int16_t*) = {
-      kSteps...};
+  constexpr int32_t (*kTable[])(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t,
+                                int16_t*) = {kSteps...};
   const std::size_t pairs = static_cast<std::size_t>(count / 2);
   return kTable[pairs < sizeof...(kSteps) ? pairs : 0](rows, weights, count, begin, end, out);
 }
 
 void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
                     int16_t* out) {
-  const int32_t done = RowSteps<int16_t, FilterRowsAvx2Steps<0>, FilterRowsAvx2Steps<1>, FilterRowsAvx2Steps<2>,
-                                FilterRowsAvx2Steps<3>>(rows, weights, count, begin, end, out);
+  const int32_t done =
+      RowSteps<int16_t, FilterRowsAvx2Steps<0>, FilterRowsAvx2Steps<1>, FilterRowsAvx2Steps<2>, FilterRowsAvx2Steps<3>>(
+          rows, weights, count, begin, end, out);
   ResizeAt(SimdLevel::kSse2).filterRows(rows, weights, count, done, end, out);
 }
 
-void FilterRowsSmallAvx2(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
-                         int32_t end, int16_t* out) {
+void FilterRowsSmallAvx2(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                         int16_t* out) {
   const int32_t done =
       RowSteps<int8_t, FilterRowsSmallAvx2Steps<0>, FilterRowsSmallAvx2Steps<1>, FilterRowsSmallAvx2Steps<2>,
                FilterRowsSmallAvx2Steps<3>>(rows, weights, count, begin, end, out);
@@ -120,9 +122,9 @@ inline __m256i PixelPairSums(const int16_t* samples, const ColumnPlan& plan, int
   const int16_t* w1 = w0 + plan.taps;
   __m256i sum = _mm256_set1_epi32(1 << (kColumnPassShift - 1));
   for (int32_t t = 0; t < plan.taps; t += 2) {
-    const __m256i data = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + t * kIn))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + t * kIn)), 1);
+    const __m256i data =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + t * kIn))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + t * kIn)), 1);
     const __m256i weights =
         _mm256_inserti128_si256(_mm256_castsi128_si256(BroadcastWeightPair(w0 + t)), BroadcastWeightPair(w1 + t), 1);
     sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(data, mask), weights));

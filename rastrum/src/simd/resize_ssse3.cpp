@@ -41,8 +41,9 @@ void FilterColumnsSsse3(const int16_t* samples, const ColumnPlan& plan, int32_t 
   const __m128i mask = ColumnPairMask<kIn>();
   int32_t x = begin;
   for (; x + 4 <= end; x += 4) {
-    const __m128i bytes = SumsToBytes(PixelSums<kIn>(samples, plan, x, mask), PixelSums<kIn>(samples, plan, x + 1, mask),
-                                      PixelSums<kIn>(samples, plan, x + 2, mask), PixelSums<kIn>(samples, plan, x + 3, mask));
+    const __m128i bytes =
+        SumsToBytes(PixelSums<kIn>(samples, plan, x, mask), PixelSums<kIn>(samples, plan, x + 1, mask),
+                    PixelSums<kIn>(samples, plan, x + 2, mask), PixelSums<kIn>(samples, plan, x + 3, mask));
     StoreFourPixels<kIn, kOut>(bytes, dst + static_cast<std::ptrdiff_t>(x) * kIn);
   }
   const ResizeKernels& generic = ResizeAt(SimdLevel::kGeneric);
