@@ -27,15 +27,16 @@ inline constexpr int kResizeSampleSlack = 64;
 // The column plan regrouped for kernels that permute samples: destination
 // samples (pixel x, channel c at x * channels + c) in blocks of
 // kColumnBlockSamples, each reading a window of kColumnBlockWindow samples from
-// windowStart[block]. Per block and tap pair, for each destination sample two
-// window indices and two weights, ordered for pmaddwd.
+// windowStart[block]. For each destination sample, the window indices of its
+// first two taps (each further pair is two pixels on), and per tap pair its
+// two weights, ordered for pmaddwd.
 inline constexpr int kColumnBlockSamples = 16;
 inline constexpr int kColumnBlockWindow = 64;
 struct ColumnBlocks {
   int32_t count;  // whole blocks; zero when some block's taps do not fit its window
   const int32_t* windowStart;
-  const int16_t* index;    // count × tap pairs × 2 kColumnBlockSamples
-  const int16_t* weights;  // laid out as index
+  const int16_t* index;    // count × 2 kColumnBlockSamples
+  const int16_t* weights;  // count × tap pairs × 2 kColumnBlockSamples
 };
 
 // Destination pixel x sums `taps` source pixels from first[x] on, weighted by

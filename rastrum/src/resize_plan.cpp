@@ -63,25 +63,26 @@ ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withB
   const std::size_t blocks = destinations * samplesPerPixel / kColumnBlockSamples;
   const std::size_t pairs = plan.taps / 2, lanes = 2 * kColumnBlockSamples;
   windowStart_.resize(blocks);
-  index_.resize(blocks * pairs * lanes);
+  index_.resize(blocks * lanes);
   weights_.resize(blocks * pairs * lanes);
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t firstSample = b * kColumnBlockSamples;
     const int64_t start = int64_t(plan.first[firstSample / samplesPerPixel]) * samplesPerPixel;
     windowStart_[b] = static_cast<int32_t>(start);
-    for (std::size_t p = 0; p < pairs; ++p)
-      for (std::size_t i = 0; i < kColumnBlockSamples; ++i) {
-        const std::size_t x = (firstSample + i) / samplesPerPixel, c = (firstSample + i) % samplesPerPixel;
-        const int64_t tap = int64_t(plan.first[x]) + int64_t(2 * p);
-        const int64_t left = tap * samplesPerPixel + int64_t(c) - start, right = left + samplesPerPixel;
-        // first[] never decreases, so only the right end can leave the window.
-        if (right >= kColumnBlockWindow) return;
+    for (std::size_t i = 0; i < kColumnBlockSamples; ++i) {
+      const std::size_t x = (firstSample + i) / samplesPerPixel, c = (firstSample + i) % samplesPerPixel;
+      // first[] never decreases, so only the right end can leave the window.
+      const int64_t left = int64_t(plan.first[x]) * samplesPerPixel + int64_t(c) - start;
+      if (left + int64_t(plan.taps - 1) * samplesPerPixel >= kColumnBlockWindow) return;
+      // The first tap pair's indices; kernels step them on by 2 pixels per pair.
+      index_[b * lanes + 2 * i] = static_cast<int16_t>(left);
+      index_[b * lanes + 2 * i + 1] = static_cast<int16_t>(left + samplesPerPixel);
+      for (std::size_t p = 0; p < pairs; ++p) {
         const std::size_t at = (b * pairs + p) * lanes + 2 * i;
-        index_[at] = static_cast<int16_t>(left);
-        index_[at + 1] = static_cast<int16_t>(right);
         weights_[at] = plan.weights[x * plan.taps + 2 * p];
         weights_[at + 1] = plan.weights[x * plan.taps + 2 * p + 1];
       }
+    }
   }
   plan_.blocks = {static_cast<int32_t>(blocks), windowStart_.data(), index_.data(), weights_.data()};
 }

@@ -17,6 +17,23 @@
 namespace rastrum {
 namespace {
 
+// Block b's 16 sums, each still carrying kColumnPassShift fraction bits.
+template <int kIn>
+inline __m512i BlockSums(const int16_t* samples, const ColumnBlocks& blocks, int32_t pairs, int64_t b) {
+  const int16_t* window = samples + blocks.windowStart[b];
+  const __m512i low = _mm512_loadu_si512(window), high = _mm512_loadu_si512(window + 32);
+  const int16_t* weights = blocks.weights + b * pairs * 2 * kColumnBlockSamples;
+  // Each tap pair reads two pixels further into the window than the last.
+  __m512i index = _mm512_loadu_si512(blocks.index + b * 2 * kColumnBlockSamples);
+  __m512i sum = _mm512_set1_epi32(1 << (kColumnPassShift - 1));
+  for (int32_t p = 0; p < pairs; ++p, weights += 2 * kColumnBlockSamples) {
+    const __m512i gathered = _mm512_permutex2var_epi16(low, index, high);
+    sum = _mm512_add_epi32(sum, _mm512_madd_epi16(gathered, _mm512_loadu_si512(weights)));
+    index = _mm512_add_epi16(index, _mm512_set1_epi16(2 * kIn));
+  }
+  return _mm512_srai_epi32(sum, kColumnPassShift);
+}
+
 template <int kIn>
 void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
   const ColumnBlocks& blocks = plan.blocks;
@@ -30,20 +47,22 @@ void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t
   pixels(samples, plan, begin, static_cast<int32_t>((firstBlock * kColumnBlockSamples + kIn - 1) / kIn), dst);
   const int32_t pairs = plan.taps / 2;
   // AC4 skips every fourth byte.
-  const __mmask16 write = kIn == 4 ? 0x7777 : 0xFFFF;
-  const __m512i round = _mm512_set1_epi32(1 << (kColumnPassShift - 1));
-  for (int64_t b = firstBlock; b < lastBlock; ++b) {
-    const int16_t* window = samples + blocks.windowStart[b];
-    const __m512i low = _mm512_loadu_si512(window), high = _mm512_loadu_si512(window + 32);
-    const int16_t* index = blocks.index + b * pairs * 2 * kColumnBlockSamples;
-    const int16_t* weights = blocks.weights + b * pairs * 2 * kColumnBlockSamples;
-    __m512i sum = round;
-    for (int32_t p = 0; p < pairs; ++p, index += 2 * kColumnBlockSamples, weights += 2 * kColumnBlockSamples) {
-      const __m512i gathered = _mm512_permutex2var_epi16(low, _mm512_loadu_si512(index), high);
-      sum = _mm512_add_epi32(sum, _mm512_madd_epi16(gathered, _mm512_loadu_si512(weights)));
-    }
-    const __m512i clamped = _mm512_max_epi32(_mm512_srai_epi32(sum, kColumnPassShift), _mm512_setzero_si512());
-    _mm_mask_storeu_epi8(dst + b * kColumnBlockSamples, write, _mm512_cvtusepi32_epi8(clamped));
+  constexpr __mmask64 kWrite = kIn == 4 ? 0x7777777777777777ull : ~0ull;
+  // packs and packus interleave their 128-bit lanes; this puts them back.
+  const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  int64_t b = firstBlock;
+  for (; b + 4 <= lastBlock; b += 4) {
+    const __m512i low = _mm512_packs_epi32(BlockSums<kIn>(samples, blocks, pairs, b),
+                                           BlockSums<kIn>(samples, blocks, pairs, b + 1));
+    const __m512i high = _mm512_packs_epi32(BlockSums<kIn>(samples, blocks, pairs, b + 2),
+                                            BlockSums<kIn>(samples, blocks, pairs, b + 3));
+    const __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(low, high));
+    _mm512_mask_storeu_epi8(dst + b * kColumnBlockSamples, kWrite, bytes);
+  }
+  for (; b < lastBlock; ++b) {
+    const __m512i sums = _mm512_max_epi32(BlockSums<kIn>(samples, blocks, pairs, b), _mm512_setzero_si512());
+    const __m128i bytes = _mm512_cvtusepi32_epi8(sums);
+    _mm_mask_storeu_epi8(dst + b * kColumnBlockSamples, static_cast<__mmask16>(kWrite), bytes);
   }
   pixels(samples, plan, static_cast<int32_t>(lastBlock * kColumnBlockSamples / kIn), end, dst);
 }
