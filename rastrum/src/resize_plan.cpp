@@ -1,10 +1,20 @@
 #include "resize_plan.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 
 namespace rastrum {
+namespace {
+
+// Nearest integer, halves up; inline where lround is a library call, and the
+// plans round a few thousand times per resize.
+int32_t RoundToInt(double value) {
+  const double shifted = value + 0.5;
+  const auto truncated = static_cast<int32_t>(shifted);
+  return truncated > shifted ? truncated - 1 : truncated;
+}
+
+}  // namespace
 
 AxisPlanBuilder::AxisPlanBuilder(int32_t srcSize, int32_t dstSize, int32_t total) : srcSize_(srcSize), total_(total) {
   lo_.reserve(dstSize);
@@ -18,11 +28,11 @@ void AxisPlanBuilder::Add(int32_t lo, const double* raw, int32_t count) {
   for (int32_t k = 0; k < count; ++k) total += raw[k];
   const double scale = total_ / total;
   double running = 0;
-  long previous = 0;
+  int32_t previous = 0;
   const std::size_t start = weights_.size();
   for (int32_t k = 0; k < count; ++k) {
     running += raw[k];
-    const long rounded = std::lround(running * scale);
+    const int32_t rounded = RoundToInt(running * scale);
     weights_.push_back(static_cast<int16_t>(rounded - previous));
     previous = rounded;
   }
