@@ -4,40 +4,26 @@
 
 #include "../resize_kernels.h"
 #include "resize_common_ssse3.h"
+#include "resize_row_pairs.h"
 
 namespace rastrum {
 namespace {
 
-// Row kernels with the pair count fixed at compile time keep row pointers and
-// weights in registers across the row; the usual reductions and filters need
-// one to three pairs. kPairs 0 reads them per step, for any count.
-template <int kPairs, class Weight>
-struct RowPairs {
-  explicit RowPairs(const uint8_t* const* rows, const Weight* weights, int32_t count)
-      : rows_(rows), weights_(weights), pairs_(kPairs ? kPairs : count / 2) {
-    if constexpr (kPairs > 0)
-      for (int p = 0; p < kPairs; ++p) hoisted_[p] = Broadcast(2 * p);
+struct Wide256 {
+  using Vector = __m256i;
+  template <class Weight>
+  static Vector Broadcast(const Weight* weights) {
+    return _mm256_broadcastsi128_si256(BroadcastWeightPair(weights));
   }
-  int32_t count() const { return pairs_; }
-  const uint8_t* first(int32_t p) const { return rows_[2 * p]; }
-  const uint8_t* second(int32_t p) const { return rows_[2 * p + 1]; }
-  __m256i weights(int32_t p) const {
-    if constexpr (kPairs > 0) return hoisted_[p];
-    return Broadcast(2 * p);
-  }
-
- private:
-  __m256i Broadcast(int32_t k) const { return _mm256_broadcastsi128_si256(BroadcastWeightPair(weights_ + k)); }
-  const uint8_t* const* rows_;
-  const Weight* weights_;
-  int32_t pairs_;
-  __m256i hoisted_[kPairs > 0 ? kPairs : 1];
 };
+
+template <int kPairs, class Weight>
+using RowPairs256 = RowPairs<kPairs, Weight, Wide256>;
 
 template <int kPairs>
 int32_t FilterRowsAvx2Steps(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin,
                             int32_t end, int16_t* out) {
-  const RowPairs<kPairs, int16_t> pairs(rows, weights, count);
+  const RowPairs256<kPairs, int16_t> pairs(rows, weights, count);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i round = _mm256_set1_epi32(1 << (kRowPassShift - 1));
   int32_t i = begin;
@@ -68,7 +54,7 @@ int32_t FilterRowsAvx2Steps(const uint8_t* const* rows, const int16_t* weights, 
 template <int kPairs>
 int32_t FilterRowsSmallAvx2Steps(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
                                  int32_t end, int16_t* out) {
-  const RowPairs<kPairs, int8_t> pairs(rows, weights, count);
+  const RowPairs256<kPairs, int8_t> pairs(rows, weights, count);
   int32_t i = begin;
   for (; i + 32 <= end; i += 32) {
     // low holds columns 0-7 and 16-23, high 8-15 and 24-31.
@@ -84,17 +70,6 @@ int32_t FilterRowsSmallAvx2Steps(const uint8_t* const* rows, const int8_t* weigh
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
   }
   return i;
-}
-
-// The vector steps for the row's count of pairs, then the level below for the tail.
-template <class Weight,
-          int32_t (*... kSteps)(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t, int16_t*)>
-int32_t RowSteps(const uint8_t* const* rows, const Weight* weights, int32_t count, int32_t begin, int32_t end,
-                 int16_t* out) {
-  constexpr int32_t (*kTable[])(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t,
-                                int16_t*) = {kSteps...};
-  const std::size_t pairs = static_cast<std::size_t>(count / 2);
-  return kTable[pairs < sizeof...(kSteps) ? pairs : 0](rows, weights, count, begin, end, out);
 }
 
 void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
