@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "image_checks.h"
@@ -12,9 +13,6 @@
 using namespace rastrum;
 
 namespace {
-
-// Kit status for a work area that cannot be allocated.
-constexpr int32_t kNoMemory = RASTRUM_ERR_NO_MEMORY;
 
 enum class PixelKind { kC1, kC3, kAC4 };
 
@@ -44,9 +42,10 @@ ResizeFilter SelectFilter(int32_t mode, int32_t srcWidth, int32_t srcHeight) {
   return filter;
 }
 
-// The weight tables of both axes. The row pass's samples carry sampleScale
-// units per source level, so the column weights add up to
-// 2^kColumnPassShift / sampleScale and the column pass drops it again.
+// The weight tables of both axes. The row pass's samples carry a fixed number
+// of units per source level (2^kResizeSampleFractionBits, or the small row
+// weights' total), so the column weights add up to 2^kColumnPassShift over it
+// and the column pass drops it again.
 struct Plans {
   AxisPlan rows, columns;
   bool smallRows;  // row weights are small whole numbers for filterRowsSmall
@@ -118,11 +117,14 @@ int32_t ResizeImage(const Planes& planes, const Geometry& g, int32_t mode, Pixel
   if (filter == ResizeFilter::kArea && (g.dstWidth > g.srcWidth || g.dstHeight > g.srcHeight))
     return RASTRUM_ERR_INTERPOLATION;
   // A row of 16-bit samples must be addressable with 32-bit indices.
-  if (static_cast<int64_t>(g.srcWidth) * SamplesPerPixel(kind) > INT32_MAX - kResizeSampleSlack) return kNoMemory;
+  if (static_cast<int64_t>(g.srcWidth) * SamplesPerPixel(kind) > INT32_MAX - kResizeSampleSlack)
+    return RASTRUM_ERR_NO_MEMORY;
   try {
     ResizePlanes(planes, g, kind, BuildPlans(filter, g));
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return RASTRUM_ERR_NO_MEMORY;
+  } catch (const std::length_error&) {  // tables longer than a vector can hold
+    return RASTRUM_ERR_NO_MEMORY;
   }
   return RASTRUM_OK;
 }

@@ -398,6 +398,9 @@ TEST(ResizeArguments, RejectedBeforeAnythingIsWritten) {
   EXPECT_EQ(ResizeC3(s, ss, 8, 6, d, ds, 0, 3, 1), RASTRUM_ERR_SIZE);
   EXPECT_EQ(ResizeC3(s, ss, 8, 6, d, ds, 4, -3, 3), RASTRUM_ERR_SIZE);  // size outranks the mode
   EXPECT_EQ(ResizeC1(s, ss, 8, 6, d, ds, 4, 0, 1), RASTRUM_ERR_SIZE);
+  // A source row whose samples 32-bit indices cannot reach is refused before
+  // any byte of it is read.
+  EXPECT_EQ(ResizeC3(s, ss, 0x2AAAAAAB, 6, d, ds, 4, 3, 1), RASTRUM_ERR_NO_MEMORY);
   EXPECT_EQ(ResizeAC4(s, 0, 8, 6, d, ds, 4, 3, 1), RASTRUM_ERR_STEP);
   uint8_t* planes[3] = {d, d, d};
   for (int k = 0; k < 6; ++k) {

@@ -53,11 +53,11 @@ int32_t FilterRowsSmallAvx512Steps(const uint8_t* const* rows, const int8_t* wei
   return i;
 }
 
-void FilterRowsSmallAvx512(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
-                           int32_t end, int16_t* out) {
-  const int32_t done = RowSteps<int8_t, FilterRowsSmallAvx512Steps<0>, FilterRowsSmallAvx512Steps<1>,
-                                FilterRowsSmallAvx512Steps<2>, FilterRowsSmallAvx512Steps<3>>(rows, weights, count,
-                                                                                              begin, end, out);
+void FilterRowsSmallAvx512(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                           int16_t* out) {
+  const int32_t done =
+      RowSteps<int8_t, FilterRowsSmallAvx512Steps<0>, FilterRowsSmallAvx512Steps<1>, FilterRowsSmallAvx512Steps<2>,
+               FilterRowsSmallAvx512Steps<3>>(rows, weights, count, begin, end, out);
   ResizeAt(SimdLevel::kAvx2).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
@@ -96,8 +96,8 @@ void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t
   const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   int64_t b = firstBlock;
   for (; b + 4 <= lastBlock; b += 4) {
-    const __m512i low = _mm512_packs_epi32(BlockSums<kIn>(samples, blocks, pairs, b),
-                                           BlockSums<kIn>(samples, blocks, pairs, b + 1));
+    const __m512i low =
+        _mm512_packs_epi32(BlockSums<kIn>(samples, blocks, pairs, b), BlockSums<kIn>(samples, blocks, pairs, b + 1));
     const __m512i high = _mm512_packs_epi32(BlockSums<kIn>(samples, blocks, pairs, b + 2),
                                             BlockSums<kIn>(samples, blocks, pairs, b + 3));
     const __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(low, high));

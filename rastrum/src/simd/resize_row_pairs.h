@@ -39,11 +39,12 @@ class RowPairs {
 
 // Runs the vector steps made for the row's count of pairs (kSteps[0] for any
 // other count) and returns where they stopped.
-template <class Weight, int32_t (*... kSteps)(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t, int16_t*)>
+template <class Weight,
+          int32_t (*... kSteps)(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t, int16_t*)>
 int32_t RowSteps(const uint8_t* const* rows, const Weight* weights, int32_t count, int32_t begin, int32_t end,
                  int16_t* out) {
-  constexpr int32_t (*kTable[])(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t, int16_t*) = {
-      kSteps...};
+  constexpr int32_t (*kTable[])(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t,
+                                int16_t*) = {kSteps...};
   const std::size_t pairs = static_cast<std::size_t>(count / 2);
   return kTable[pairs < sizeof...(kSteps) ? pairs : 0](rows, weights, count, begin, end, out);
 }
