@@ -48,6 +48,10 @@ struct ColumnPlan {
   ColumnBlocks blocks;
 };
 
+// Destination pixels [begin, end) of one row; dst is the row's first pixel.
+using FilterColumnsKernel = void (*)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end,
+                                     uint8_t* dst);
+
 struct ResizeKernels {
   // out[i] for i in [begin, end) = the weighted sum of rows[k][i], k < count
   // (count even), with kRowPassShift fraction bits dropped and rounded.
@@ -57,14 +61,20 @@ struct ResizeKernels {
   // exact sum, nothing dropped.
   void (*filterRowsSmall)(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
                           int16_t* out);
-  // Destination pixels [begin, end) of one row; dst is the row's first pixel.
-  void (*filterColumnsC1)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
-  void (*filterColumnsC3)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
+  FilterColumnsKernel filterColumnsC1;
+  FilterColumnsKernel filterColumnsC3;
   // Four samples per source pixel; bytes 0..2 of 4-byte pixels written, byte 3 kept.
-  void (*filterColumnsAC4)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst);
+  FilterColumnsKernel filterColumnsAC4;
   // Whether the column kernels read ColumnPlan::blocks, so it is worth building.
   bool usesColumnBlocks;
 };
+
+// The column kernel of a table for 1, 3 or 4 (AC4) samples per source pixel.
+inline FilterColumnsKernel FilterColumnsFor(const ResizeKernels& table, int samplesPerPixel) {
+  return samplesPerPixel == 1   ? table.filterColumnsC1
+         : samplesPerPixel == 3 ? table.filterColumnsC3
+                                : table.filterColumnsAC4;
+}
 
 const ResizeKernels& Resize();
 const ResizeKernels& ResizeAt(SimdLevel level);

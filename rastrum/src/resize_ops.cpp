@@ -87,9 +87,7 @@ int32_t GatherRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_
 
 void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, const Plans& plans) {
   const ResizeKernels& kernels = Resize();
-  const auto filterColumns = kind == PixelKind::kC1   ? kernels.filterColumnsC1
-                             : kind == PixelKind::kC3 ? kernels.filterColumnsC3
-                                                      : kernels.filterColumnsAC4;
+  const FilterColumnsKernel filterColumns = FilterColumnsFor(kernels, SamplesPerPixel(kind));
   const int32_t rowLength = g.srcWidth * SamplesPerPixel(kind);
   std::vector<int16_t> samples(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0);
   const std::size_t slots = static_cast<std::size_t>(plans.rows.taps) + 1;

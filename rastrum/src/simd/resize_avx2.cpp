@@ -21,70 +21,70 @@ template <int kPairs, class Weight>
 using RowPairs256 = RowPairs<kPairs, Weight, Wide256>;
 
 template <int kPairs>
-int32_t FilterRowsAvx2Steps(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin,
-                            int32_t end, int16_t* out) {
-  const RowPairs256<kPairs, int16_t> pairs(rows, weights, count);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i round = _mm256_set1_epi32(1 << (kRowPassShift - 1));
-  int32_t i = begin;
-  for (; i + 32 <= end; i += 32) {
-    // Unpacking works within lanes: sum0 holds columns 0-3 and 16-19, sum1
-    // 4-7 and 20-23, sum2 8-11 and 24-27, sum3 12-15 and 28-31.
-    __m256i sum0 = round, sum1 = round, sum2 = round, sum3 = round;
-    for (int32_t p = 0; p < pairs.count(); ++p) {
-      const __m256i w = pairs.weights(p);
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.first(p) + i));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.second(p) + i));
-      const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
-      sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
-      sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
-      sum2 = _mm256_add_epi32(sum2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
-      sum3 = _mm256_add_epi32(sum3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+struct FilterRowsAvx2Steps {
+  static int32_t Run(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
+                     int16_t* out) {
+    const RowPairs256<kPairs, int16_t> pairs(rows, weights, count);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i round = _mm256_set1_epi32(1 << (kRowPassShift - 1));
+    int32_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+      // Unpacking works within lanes: sum0 holds columns 0-3 and 16-19, sum1
+      // 4-7 and 20-23, sum2 8-11 and 24-27, sum3 12-15 and 28-31.
+      __m256i sum0 = round, sum1 = round, sum2 = round, sum3 = round;
+      for (int32_t p = 0; p < pairs.count(); ++p) {
+        const __m256i w = pairs.weights(p);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.first(p) + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.second(p) + i));
+        const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+        sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+        sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+        sum2 = _mm256_add_epi32(sum2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+        sum3 = _mm256_add_epi32(sum3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+      }
+      const __m256i low =
+          _mm256_packs_epi32(_mm256_srai_epi32(sum0, kRowPassShift), _mm256_srai_epi32(sum1, kRowPassShift));
+      const __m256i high =
+          _mm256_packs_epi32(_mm256_srai_epi32(sum2, kRowPassShift), _mm256_srai_epi32(sum3, kRowPassShift));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
     }
-    const __m256i low =
-        _mm256_packs_epi32(_mm256_srai_epi32(sum0, kRowPassShift), _mm256_srai_epi32(sum1, kRowPassShift));
-    const __m256i high =
-        _mm256_packs_epi32(_mm256_srai_epi32(sum2, kRowPassShift), _mm256_srai_epi32(sum3, kRowPassShift));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
+    return i;
   }
-  return i;
-}
+};
 
 template <int kPairs>
-int32_t FilterRowsSmallAvx2Steps(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
-                                 int32_t end, int16_t* out) {
-  const RowPairs256<kPairs, int8_t> pairs(rows, weights, count);
-  int32_t i = begin;
-  for (; i + 32 <= end; i += 32) {
-    // low holds columns 0-7 and 16-23, high 8-15 and 24-31.
-    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
-    for (int32_t p = 0; p < pairs.count(); ++p) {
-      const __m256i w = pairs.weights(p);
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.first(p) + i));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.second(p) + i));
-      low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
-      high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
+struct FilterRowsSmallAvx2Steps {
+  static int32_t Run(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                     int16_t* out) {
+    const RowPairs256<kPairs, int8_t> pairs(rows, weights, count);
+    int32_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+      // low holds columns 0-7 and 16-23, high 8-15 and 24-31.
+      __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+      for (int32_t p = 0; p < pairs.count(); ++p) {
+        const __m256i w = pairs.weights(p);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.first(p) + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.second(p) + i));
+        low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
+        high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
+    return i;
   }
-  return i;
-}
+};
 
 void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
                     int16_t* out) {
-  const int32_t done =
-      RowSteps<int16_t, FilterRowsAvx2Steps<0>, FilterRowsAvx2Steps<1>, FilterRowsAvx2Steps<2>, FilterRowsAvx2Steps<3>>(
-          rows, weights, count, begin, end, out);
+  const int32_t done = RowSteps<int16_t, FilterRowsAvx2Steps>(rows, weights, count, begin, end, out);
   ResizeAt(SimdLevel::kSse2).filterRows(rows, weights, count, done, end, out);
 }
 
 void FilterRowsSmallAvx2(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
                          int16_t* out) {
-  const int32_t done =
-      RowSteps<int8_t, FilterRowsSmallAvx2Steps<0>, FilterRowsSmallAvx2Steps<1>, FilterRowsSmallAvx2Steps<2>,
-               FilterRowsSmallAvx2Steps<3>>(rows, weights, count, begin, end, out);
+  const int32_t done = RowSteps<int8_t, FilterRowsSmallAvx2Steps>(rows, weights, count, begin, end, out);
   ResizeAt(SimdLevel::kSsse3).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
@@ -118,8 +118,7 @@ void FilterColumnsAvx2(const int16_t* samples, const ColumnPlan& plan, int32_t b
                                       _mm256_castsi256_si128(second), _mm256_extracti128_si256(second, 1));
     StoreFourPixels<kIn, kOut>(bytes, dst + static_cast<std::ptrdiff_t>(x) * kIn);
   }
-  const ResizeKernels& below = ResizeAt(SimdLevel::kSsse3);
-  const auto tail = kIn == 1 ? below.filterColumnsC1 : kIn == 3 ? below.filterColumnsC3 : below.filterColumnsAC4;
+  const FilterColumnsKernel tail = FilterColumnsFor(ResizeAt(SimdLevel::kSsse3), kIn);
   tail(samples, plan, x, end, dst);
 }
 

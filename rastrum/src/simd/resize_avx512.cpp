@@ -30,34 +30,34 @@ struct Wide512 {
 };
 
 template <int kPairs>
-int32_t FilterRowsSmallAvx512Steps(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin,
-                                   int32_t end, int16_t* out) {
-  const RowPairs<kPairs, int8_t, Wide512> pairs(rows, weights, count);
-  // Unpacking works within 128-bit lanes: low holds columns 0-7 of each
-  // 16-column lane, high 8-15; these put the lanes' halves back in order.
-  const __m512i firstHalf = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
-  const __m512i secondHalf = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
-  int32_t i = begin;
-  for (; i + 64 <= end; i += 64) {
-    __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
-    for (int32_t p = 0; p < pairs.count(); ++p) {
-      const __m512i w = pairs.weights(p);
-      const __m512i a = _mm512_loadu_si512(pairs.first(p) + i);
-      const __m512i b = _mm512_loadu_si512(pairs.second(p) + i);
-      low = _mm512_add_epi16(low, _mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), w));
-      high = _mm512_add_epi16(high, _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), w));
+struct FilterRowsSmallAvx512Steps {
+  static int32_t Run(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                     int16_t* out) {
+    const RowPairs<kPairs, int8_t, Wide512> pairs(rows, weights, count);
+    // Unpacking works within 128-bit lanes: low holds columns 0-7 of each
+    // 16-column lane, high 8-15; these put the lanes' halves back in order.
+    const __m512i firstHalf = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+    const __m512i secondHalf = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+    int32_t i = begin;
+    for (; i + 64 <= end; i += 64) {
+      __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
+      for (int32_t p = 0; p < pairs.count(); ++p) {
+        const __m512i w = pairs.weights(p);
+        const __m512i a = _mm512_loadu_si512(pairs.first(p) + i);
+        const __m512i b = _mm512_loadu_si512(pairs.second(p) + i);
+        low = _mm512_add_epi16(low, _mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), w));
+        high = _mm512_add_epi16(high, _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), w));
+      }
+      _mm512_storeu_si512(out + i, _mm512_permutex2var_epi64(low, firstHalf, high));
+      _mm512_storeu_si512(out + i + 32, _mm512_permutex2var_epi64(low, secondHalf, high));
     }
-    _mm512_storeu_si512(out + i, _mm512_permutex2var_epi64(low, firstHalf, high));
-    _mm512_storeu_si512(out + i + 32, _mm512_permutex2var_epi64(low, secondHalf, high));
+    return i;
   }
-  return i;
-}
+};
 
 void FilterRowsSmallAvx512(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
                            int16_t* out) {
-  const int32_t done =
-      RowSteps<int8_t, FilterRowsSmallAvx512Steps<0>, FilterRowsSmallAvx512Steps<1>, FilterRowsSmallAvx512Steps<2>,
-               FilterRowsSmallAvx512Steps<3>>(rows, weights, count, begin, end, out);
+  const int32_t done = RowSteps<int8_t, FilterRowsSmallAvx512Steps>(rows, weights, count, begin, end, out);
   ResizeAt(SimdLevel::kAvx2).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
@@ -81,8 +81,7 @@ inline __m512i BlockSums(const int16_t* samples, const ColumnBlocks& blocks, int
 template <int kIn>
 void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
   const ColumnBlocks& blocks = plan.blocks;
-  const ResizeKernels& below = ResizeAt(SimdLevel::kAvx2);
-  const auto pixels = kIn == 1 ? below.filterColumnsC1 : kIn == 3 ? below.filterColumnsC3 : below.filterColumnsAC4;
+  const FilterColumnsKernel pixels = FilterColumnsFor(ResizeAt(SimdLevel::kAvx2), kIn);
   // The whole blocks inside [begin, end); pixels the blocks split are done
   // whole by the level below, writing the same bytes again.
   const int64_t firstBlock = (int64_t(begin) * kIn + kColumnBlockSamples - 1) / kColumnBlockSamples;

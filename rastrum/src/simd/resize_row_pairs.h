@@ -2,7 +2,6 @@
 // time, with the count of pairs fixed at compile time where it is small.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace rastrum {
@@ -37,16 +36,21 @@ class RowPairs {
   Vector hoisted_[kPairs > 0 ? kPairs : 1];
 };
 
-// Runs the vector steps made for the row's count of pairs (kSteps[0] for any
-// other count) and returns where they stopped.
-template <class Weight,
-          int32_t (*... kSteps)(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t, int16_t*)>
+// Runs Steps<pairs>::Run made for the row's count of pairs (Steps<0> for
+// any other count) and returns where its vector steps stopped.
+template <class Weight, template <int> class Steps>
 int32_t RowSteps(const uint8_t* const* rows, const Weight* weights, int32_t count, int32_t begin, int32_t end,
                  int16_t* out) {
-  constexpr int32_t (*kTable[])(const uint8_t* const*, const Weight*, int32_t, int32_t, int32_t,
-                                int16_t*) = {kSteps...};
-  const std::size_t pairs = static_cast<std::size_t>(count / 2);
-  return kTable[pairs < sizeof...(kSteps) ? pairs : 0](rows, weights, count, begin, end, out);
+  switch (count / 2) {
+    case 1:
+      return Steps<1>::Run(rows, weights, count, begin, end, out);
+    case 2:
+      return Steps<2>::Run(rows, weights, count, begin, end, out);
+    case 3:
+      return Steps<3>::Run(rows, weights, count, begin, end, out);
+    default:
+      return Steps<0>::Run(rows, weights, count, begin, end, out);
+  }
 }
 
 }  // namespace rastrum

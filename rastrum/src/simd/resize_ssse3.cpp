@@ -46,8 +46,7 @@ void FilterColumnsSsse3(const int16_t* samples, const ColumnPlan& plan, int32_t 
                     PixelSums<kIn>(samples, plan, x + 2, mask), PixelSums<kIn>(samples, plan, x + 3, mask));
     StoreFourPixels<kIn, kOut>(bytes, dst + static_cast<std::ptrdiff_t>(x) * kIn);
   }
-  const ResizeKernels& generic = ResizeAt(SimdLevel::kGeneric);
-  const auto tail = kIn == 1 ? generic.filterColumnsC1 : kIn == 3 ? generic.filterColumnsC3 : generic.filterColumnsAC4;
+  const FilterColumnsKernel tail = FilterColumnsFor(ResizeAt(SimdLevel::kGeneric), kIn);
   tail(samples, plan, x, end, dst);
 }
 
