@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdlib>
-#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
