@@ -1,5 +1,7 @@
 // Steps of the resize kernels shared by the SSSE3 and AVX2 files (both are
-// compiled with at least SSSE3).
+// compiled with at least SSSE3). Internal linkage: each file keeps the copy
+// built with its own flags, so the linker cannot hand the SSSE3 kernels one
+// built for AVX2.
 #pragma once
 
 #include <tmmintrin.h>
@@ -11,6 +13,7 @@
 #include "../resize_kernels.h"
 
 namespace rastrum {
+namespace {
 
 // Reorders the samples of two neighbouring source pixels (kIn samples each)
 // into (channel c of the first, channel c of the second) word pairs, c = 0..3,
@@ -69,4 +72,5 @@ inline __m128i SumsToBytes(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
                           _mm_packs_epi32(_mm_srai_epi32(p2, kColumnPassShift), _mm_srai_epi32(p3, kColumnPassShift)));
 }
 
+}  // namespace
 }  // namespace rastrum

@@ -1,10 +1,12 @@
 // Row-pass helpers shared by the vector files: source rows taken two at a
 // time, with the count of pairs fixed at compile time where it is small.
+// Internal linkage, as each file compiles them with its own flags.
 #pragma once
 
 #include <cstdint>
 
 namespace rastrum {
+namespace {
 
 // With kPairs fixed, row pointers and broadcast weights stay in registers
 // across the whole row; the usual reductions and filters need one to three
@@ -53,4 +55,5 @@ int32_t RowSteps(const uint8_t* const* rows, const Weight* weights, int32_t coun
   }
 }
 
+}  // namespace
 }  // namespace rastrum
