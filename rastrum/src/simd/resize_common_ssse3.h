@@ -1,16 +1,15 @@
 // Steps of the resize kernels shared by the SSSE3 and AVX2 files (both are
-// compiled with at least SSSE3). Internal linkage: each file keeps the copy
-// built with its own flags, so the linker cannot hand the SSSE3 kernels one
-// built for AVX2.
+// compiled with at least SSSE3), with internal linkage for the reason given
+// in resize_common_sse2.h.
 #pragma once
 
 #include <tmmintrin.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "../resize_kernels.h"
+#include "resize_common_sse2.h"
 
 namespace rastrum {
 namespace {
@@ -28,19 +27,6 @@ inline __m128i ColumnPairMask() {
       bytes[4 * c + 2 * tap + 1] = static_cast<int8_t>(2 * word + 1);
     }
   return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
-// Two neighbouring weights in every pair of lanes, for pmaddwd or pmaddubsw.
-inline __m128i BroadcastWeightPair(const int16_t* weights) {
-  int32_t pair;
-  std::memcpy(&pair, weights, sizeof pair);
-  return _mm_set1_epi32(pair);
-}
-
-inline __m128i BroadcastWeightPair(const int8_t* weights) {
-  int16_t pair;
-  std::memcpy(&pair, weights, sizeof pair);
-  return _mm_set1_epi16(pair);
 }
 
 // Stores four pixels given as 16 bytes, pixel p's channel c at byte 4p + c.
@@ -64,12 +50,6 @@ inline void StoreFourPixels(__m128i bytes, uint8_t* dst) {
     const __m128i old = _mm_loadu_si128(out);
     _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, bytes)));
   }
-}
-
-// Four pixels' 32-bit sums (channels 0..3 in lanes 0..3 each) to bytes.
-inline __m128i SumsToBytes(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
-  return _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(p0, kColumnPassShift), _mm_srai_epi32(p1, kColumnPassShift)),
-                          _mm_packs_epi32(_mm_srai_epi32(p2, kColumnPassShift), _mm_srai_epi32(p3, kColumnPassShift)));
 }
 
 }  // namespace

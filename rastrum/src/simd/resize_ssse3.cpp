@@ -24,30 +24,12 @@ void FilterRowsSmallSsse3(const uint8_t* const* rows, const int8_t* weights, int
   ResizeAt(SimdLevel::kGeneric).filterRowsSmall(rows, weights, count, i, end, out);
 }
 
-template <int kIn>
-inline __m128i PixelSums(const int16_t* samples, const ColumnPlan& plan, int32_t x, __m128i mask) {
-  const int16_t* s = samples + static_cast<std::ptrdiff_t>(plan.first[x]) * kIn;
-  const int16_t* w = plan.weights + static_cast<std::ptrdiff_t>(x) * plan.taps;
-  __m128i sum = _mm_set1_epi32(1 << (kColumnPassShift - 1));
-  for (int32_t t = 0; t < plan.taps; t += 2) {
-    const __m128i pairs = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + t * kIn)), mask);
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, BroadcastWeightPair(w + t)));
-  }
-  return sum;
-}
-
 template <int kIn, int kOut>
 void FilterColumnsSsse3(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
   const __m128i mask = ColumnPairMask<kIn>();
-  int32_t x = begin;
-  for (; x + 4 <= end; x += 4) {
-    const __m128i bytes =
-        SumsToBytes(PixelSums<kIn>(samples, plan, x, mask), PixelSums<kIn>(samples, plan, x + 1, mask),
-                    PixelSums<kIn>(samples, plan, x + 2, mask), PixelSums<kIn>(samples, plan, x + 3, mask));
-    StoreFourPixels<kIn, kOut>(bytes, dst + static_cast<std::ptrdiff_t>(x) * kIn);
-  }
-  const FilterColumnsKernel tail = FilterColumnsFor(ResizeAt(SimdLevel::kGeneric), kIn);
-  tail(samples, plan, x, end, dst);
+  FilterColumnsFourAtATime<kIn>(
+      samples, plan, begin, end, dst, [mask](__m128i v) { return _mm_shuffle_epi8(v, mask); },
+      StoreFourPixels<kIn, kOut>);
 }
 
 }  // namespace

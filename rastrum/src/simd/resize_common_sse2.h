@@ -1,0 +1,63 @@
+// Steps of the resize kernels shared by the SSE2, SSSE3 and AVX2 files.
+// Internal linkage: each file keeps the copy built with its own flags, so the
+// linker cannot hand a lower level's kernels one built for a higher level.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "../resize_kernels.h"
+
+namespace rastrum {
+namespace {
+
+// Two neighbouring weights in every pair of lanes, for pmaddwd or pmaddubsw.
+inline __m128i BroadcastWeightPair(const int16_t* weights) {
+  int32_t pair;
+  std::memcpy(&pair, weights, sizeof pair);
+  return _mm_set1_epi32(pair);
+}
+
+inline __m128i BroadcastWeightPair(const int8_t* weights) {
+  int16_t pair;
+  std::memcpy(&pair, weights, sizeof pair);
+  return _mm_set1_epi16(pair);
+}
+
+// Four pixels' 32-bit sums (channels 0..3 in lanes 0..3 each) to 16 bytes,
+// pixel p's channel c at byte 4p + c.
+inline __m128i SumsToBytes(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+  return _mm_packus_epi16(_mm_packs_epi32(_mm_srai_epi32(p0, kColumnPassShift), _mm_srai_epi32(p1, kColumnPassShift)),
+                          _mm_packs_epi32(_mm_srai_epi32(p2, kColumnPassShift), _mm_srai_epi32(p3, kColumnPassShift)));
+}
+
+// The column pass four destination pixels a step. pairUp turns the samples
+// of two neighbouring source pixels into (channel c of the first, channel c of
+// the second) word pairs in lanes c = 0..3, so one pmaddwd weights both taps
+// of every channel; store writes four pixels from SumsToBytes. The generic
+// kernel does the pixels left over.
+template <int kIn, class PairUp, class Store>
+void FilterColumnsFourAtATime(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst,
+                              PairUp pairUp, Store store) {
+  const auto pixelSums = [&](int32_t x) {
+    const int16_t* s = samples + static_cast<std::ptrdiff_t>(plan.first[x]) * kIn;
+    const int16_t* w = plan.weights + static_cast<std::ptrdiff_t>(x) * plan.taps;
+    __m128i sum = _mm_set1_epi32(1 << (kColumnPassShift - 1));
+    for (int32_t t = 0; t < plan.taps; t += 2) {
+      const __m128i pairs = pairUp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + t * kIn)));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, BroadcastWeightPair(w + t)));
+    }
+    return sum;
+  };
+  int32_t x = begin;
+  for (; x + 4 <= end; x += 4)
+    store(SumsToBytes(pixelSums(x), pixelSums(x + 1), pixelSums(x + 2), pixelSums(x + 3)),
+          dst + static_cast<std::ptrdiff_t>(x) * kIn);
+  FilterColumnsFor(ResizeAt(SimdLevel::kGeneric), kIn)(samples, plan, x, end, dst);
+}
+
+}  // namespace
+}  // namespace rastrum
