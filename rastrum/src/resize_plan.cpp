@@ -21,28 +21,29 @@ AxisPlanBuilder::AxisPlanBuilder(int32_t srcSize, int32_t dstSize, int32_t total
   count_.reserve(dstSize);
   offset_.reserve(static_cast<std::size_t>(dstSize) + 1);
   offset_.push_back(0);
+  // Each destination index has about srcSize / dstSize + 2 taps, or a few
+  // more when the kernel is wider.
+  weights_.reserve(static_cast<std::size_t>(dstSize) * (srcSize / dstSize + 4));
 }
 
 void AxisPlanBuilder::Add(int32_t lo, const double* raw, int32_t count) {
   double total = 0;
   for (int32_t k = 0; k < count; ++k) total += raw[k];
   const double scale = total_ / total;
+  quantized_.resize(static_cast<std::size_t>(count));
   double running = 0;
   int32_t previous = 0;
-  const std::size_t start = weights_.size();
   for (int32_t k = 0; k < count; ++k) {
     running += raw[k];
     const int32_t rounded = RoundToInt(running * scale);
-    weights_.push_back(static_cast<int16_t>(rounded - previous));
+    quantized_[k] = static_cast<int16_t>(rounded - previous);
     previous = rounded;
   }
   // Zero weights at either end would only cost taps.
   int32_t begin = 0, end = count;
-  while (end > begin + 1 && weights_[start + end - 1] == 0) --end;
-  while (begin < end - 1 && weights_[start + begin] == 0) ++begin;
-  weights_.erase(weights_.begin() + static_cast<std::ptrdiff_t>(start + end), weights_.end());
-  weights_.erase(weights_.begin() + static_cast<std::ptrdiff_t>(start),
-                 weights_.begin() + static_cast<std::ptrdiff_t>(start + begin));
+  while (end > begin + 1 && quantized_[end - 1] == 0) --end;
+  while (begin < end - 1 && quantized_[begin] == 0) ++begin;
+  weights_.insert(weights_.end(), quantized_.begin() + begin, quantized_.begin() + end);
   lo_.push_back(lo + begin);
   count_.push_back(end - begin);
   offset_.push_back(static_cast<int32_t>(weights_.size()));

@@ -49,6 +49,7 @@ class AxisPlanBuilder {
   std::vector<int32_t> lo_, count_;
   std::vector<int32_t> offset_;  // into weights_, one per destination index and one past
   std::vector<int16_t> weights_;
+  std::vector<int16_t> quantized_;  // the index being added, before trimming
 };
 
 // Exact area averaging for a reduction (dstSize <= srcSize), weights summing
