@@ -45,6 +45,11 @@ struct ColumnPlan {
   int32_t taps;
   const int32_t* first;
   const int16_t* weights;
+  // The same weights for the per-pixel vector kernels: tap pair p of pixel x
+  // as four copies of its two weights at (p * width + x) * 8, so neighbouring
+  // pixels' copies lie side by side.
+  int32_t width;
+  const int16_t* pairWeights;
   ColumnBlocks blocks;
 };
 

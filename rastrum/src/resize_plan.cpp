@@ -68,8 +68,22 @@ AxisPlan AxisPlanBuilder::Finish() {
 }
 
 ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withBlocks)
-    : plan_{plan.taps, plan.first.data(), plan.weights.data(), {0, nullptr, nullptr, nullptr}} {
+    : plan_{plan.taps,
+            plan.first.data(),
+            plan.weights.data(),
+            static_cast<int32_t>(plan.first.size()),
+            nullptr,
+            {0, nullptr, nullptr, nullptr}} {
   const std::size_t destinations = plan.first.size();
+  pairWeights_.resize(destinations * plan.taps * 4);
+  for (std::size_t x = 0; x < destinations; ++x)
+    for (std::size_t t = 0; t < static_cast<std::size_t>(plan.taps); t += 2)
+      for (std::size_t copy = 0; copy < 4; ++copy) {
+        const std::size_t at = ((t / 2) * destinations + x) * 8 + 2 * copy;
+        pairWeights_[at] = plan.weights[x * plan.taps + t];
+        pairWeights_[at + 1] = plan.weights[x * plan.taps + t + 1];
+      }
+  plan_.pairWeights = pairWeights_.data();
   if (!withBlocks || plan.taps == 0) return;
   const std::size_t blocks = destinations * samplesPerPixel / kColumnBlockSamples;
   const std::size_t pairs = plan.taps / 2, lanes = 2 * kColumnBlockSamples;

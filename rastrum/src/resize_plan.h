@@ -26,6 +26,7 @@ class ColumnTables {
 
  private:
   ColumnPlan plan_;
+  std::vector<int16_t> pairWeights_;
   std::vector<int32_t> windowStart_;
   std::vector<int16_t> index_, weights_;
 };

@@ -93,15 +93,14 @@ template <int kIn>
 inline __m256i PixelPairSums(const int16_t* samples, const ColumnPlan& plan, int32_t x, __m256i mask) {
   const int16_t* s0 = samples + static_cast<std::ptrdiff_t>(plan.first[x]) * kIn;
   const int16_t* s1 = samples + static_cast<std::ptrdiff_t>(plan.first[x + 1]) * kIn;
-  const int16_t* w0 = plan.weights + static_cast<std::ptrdiff_t>(x) * plan.taps;
-  const int16_t* w1 = w0 + plan.taps;
+  const int16_t* w = plan.pairWeights + static_cast<std::ptrdiff_t>(x) * 8;
+  const std::ptrdiff_t nextPair = static_cast<std::ptrdiff_t>(plan.width) * 8;
   __m256i sum = _mm256_set1_epi32(1 << (kColumnPassShift - 1));
-  for (int32_t t = 0; t < plan.taps; t += 2) {
+  for (int32_t t = 0; t < plan.taps; t += 2, w += nextPair) {
     const __m256i data =
         _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + t * kIn))),
                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + t * kIn)), 1);
-    const __m256i weights =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(BroadcastWeightPair(w0 + t)), BroadcastWeightPair(w1 + t), 1);
+    const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
     sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(data, mask), weights));
   }
   return sum;

@@ -44,11 +44,12 @@ void FilterColumnsFourAtATime(const int16_t* samples, const ColumnPlan& plan, in
                               PairUp pairUp, Store store) {
   const auto pixelSums = [&](int32_t x) {
     const int16_t* s = samples + static_cast<std::ptrdiff_t>(plan.first[x]) * kIn;
-    const int16_t* w = plan.weights + static_cast<std::ptrdiff_t>(x) * plan.taps;
+    const int16_t* w = plan.pairWeights + static_cast<std::ptrdiff_t>(x) * 8;
+    const std::ptrdiff_t nextPair = static_cast<std::ptrdiff_t>(plan.width) * 8;
     __m128i sum = _mm_set1_epi32(1 << (kColumnPassShift - 1));
-    for (int32_t t = 0; t < plan.taps; t += 2) {
+    for (int32_t t = 0; t < plan.taps; t += 2, w += nextPair) {
       const __m128i pairs = pairUp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + t * kIn)));
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, BroadcastWeightPair(w + t)));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w))));
     }
     return sum;
   };
