@@ -4,7 +4,7 @@
 
 #include "../resize_kernels.h"
 #include "resize_common_ssse3.h"
-#include "resize_row_pairs.h"
+#include "resize_pairs.h"
 
 namespace rastrum {
 namespace {
@@ -88,37 +88,47 @@ void FilterRowsSmallAvx2(const uint8_t* const* rows, const int8_t* weights, int3
   ResizeAt(SimdLevel::kSsse3).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
-// Sums of destination pixels x (low lane) and x + 1 (high lane).
-template <int kIn>
+// Sums of destination pixels x (low lane) and x + 1 (high lane); kPairs
+// tap pairs when fixed, else plan.taps / 2.
+template <int kIn, int kPairs>
 inline __m256i PixelPairSums(const int16_t* samples, const ColumnPlan& plan, int32_t x, __m256i mask) {
   const int16_t* s0 = samples + static_cast<std::ptrdiff_t>(plan.first[x]) * kIn;
   const int16_t* s1 = samples + static_cast<std::ptrdiff_t>(plan.first[x + 1]) * kIn;
   const int16_t* w = plan.pairWeights + static_cast<std::ptrdiff_t>(x) * 8;
   const std::ptrdiff_t nextPair = static_cast<std::ptrdiff_t>(plan.width) * 8;
+  const int32_t pairs = kPairs > 0 ? kPairs : plan.taps / 2;
   __m256i sum = _mm256_set1_epi32(1 << (kColumnPassShift - 1));
-  for (int32_t t = 0; t < plan.taps; t += 2, w += nextPair) {
-    const __m256i data =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + t * kIn))),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + t * kIn)), 1);
+  for (int32_t p = 0; p < pairs; ++p, w += nextPair) {
+    const __m256i data = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * p * kIn))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * p * kIn)), 1);
     const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
     sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(data, mask), weights));
   }
   return sum;
 }
 
-template <int kIn, int kOut>
-void FilterColumnsAvx2(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
+template <int kIn, int kOut, int kPairs>
+int32_t FilterColumnsAvx2Steps(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end,
+                               uint8_t* dst) {
   const __m256i mask = _mm256_broadcastsi128_si256(ColumnPairMask<kIn>());
   int32_t x = begin;
   for (; x + 4 <= end; x += 4) {
-    const __m256i first = PixelPairSums<kIn>(samples, plan, x, mask);
-    const __m256i second = PixelPairSums<kIn>(samples, plan, x + 2, mask);
+    const __m256i first = PixelPairSums<kIn, kPairs>(samples, plan, x, mask);
+    const __m256i second = PixelPairSums<kIn, kPairs>(samples, plan, x + 2, mask);
     const __m128i bytes = SumsToBytes(_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1),
                                       _mm256_castsi256_si128(second), _mm256_extracti128_si256(second, 1));
     StoreFourPixels<kIn, kOut>(bytes, dst + static_cast<std::ptrdiff_t>(x) * kIn);
   }
-  const FilterColumnsKernel tail = FilterColumnsFor(ResizeAt(SimdLevel::kSsse3), kIn);
-  tail(samples, plan, x, end, dst);
+  return x;
+}
+
+template <int kIn, int kOut>
+void FilterColumnsAvx2(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
+  const int32_t done = WithFixedPairs(plan.taps / 2, [&](auto pairs) {
+    return FilterColumnsAvx2Steps<kIn, kOut, decltype(pairs)::value>(samples, plan, begin, end, dst);
+  });
+  FilterColumnsFor(ResizeAt(SimdLevel::kSsse3), kIn)(samples, plan, done, end, dst);
 }
 
 }  // namespace

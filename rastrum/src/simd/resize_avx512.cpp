@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "../resize_kernels.h"
-#include "resize_row_pairs.h"
+#include "resize_pairs.h"
 
 // GCC 12 takes the undefined pass-through operand inside its own AVX-512
 // intrinsics for an uninitialised read.
@@ -61,9 +61,11 @@ void FilterRowsSmallAvx512(const uint8_t* const* rows, const int8_t* weights, in
   ResizeAt(SimdLevel::kAvx2).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
-// Block b's 16 sums, each still carrying kColumnPassShift fraction bits.
-template <int kIn>
-inline __m512i BlockSums(const int16_t* samples, const ColumnBlocks& blocks, int32_t pairs, int64_t b) {
+// Block b's 16 sums, each still carrying kColumnPassShift fraction bits;
+// kPairs tap pairs when fixed, else pairs.
+template <int kIn, int kPairs>
+inline __m512i BlockSums(const int16_t* samples, const ColumnBlocks& blocks, int32_t variablePairs, int64_t b) {
+  const int32_t pairs = kPairs > 0 ? kPairs : variablePairs;
   const int16_t* window = samples + blocks.windowStart[b];
   const __m512i low = _mm512_loadu_si512(window), high = _mm512_loadu_si512(window + 32);
   const int16_t* weights = blocks.weights + b * pairs * 2 * kColumnBlockSamples;
@@ -88,25 +90,27 @@ void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t
   const int64_t lastBlock = std::min<int64_t>(blocks.count, int64_t(end) * kIn / kColumnBlockSamples);
   if (firstBlock >= lastBlock) return pixels(samples, plan, begin, end, dst);
   pixels(samples, plan, begin, static_cast<int32_t>((firstBlock * kColumnBlockSamples + kIn - 1) / kIn), dst);
-  const int32_t pairs = plan.taps / 2;
-  // AC4 skips every fourth byte.
-  constexpr __mmask64 kWrite = kIn == 4 ? 0x7777777777777777ull : ~0ull;
-  // packs and packus interleave their 128-bit lanes; this puts them back.
-  const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  int64_t b = firstBlock;
-  for (; b + 4 <= lastBlock; b += 4) {
-    const __m512i low =
-        _mm512_packs_epi32(BlockSums<kIn>(samples, blocks, pairs, b), BlockSums<kIn>(samples, blocks, pairs, b + 1));
-    const __m512i high = _mm512_packs_epi32(BlockSums<kIn>(samples, blocks, pairs, b + 2),
-                                            BlockSums<kIn>(samples, blocks, pairs, b + 3));
-    const __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(low, high));
-    _mm512_mask_storeu_epi8(dst + b * kColumnBlockSamples, kWrite, bytes);
-  }
-  for (; b < lastBlock; ++b) {
-    const __m512i sums = _mm512_max_epi32(BlockSums<kIn>(samples, blocks, pairs, b), _mm512_setzero_si512());
-    const __m128i bytes = _mm512_cvtusepi32_epi8(sums);
-    _mm_mask_storeu_epi8(dst + b * kColumnBlockSamples, static_cast<__mmask16>(kWrite), bytes);
-  }
+  WithFixedPairs(plan.taps / 2, [&](auto fixed) {
+    constexpr int kPairs = decltype(fixed)::value;
+    const int32_t pairs = plan.taps / 2;
+    // AC4 skips every fourth byte.
+    constexpr __mmask64 kWrite = kIn == 4 ? 0x7777777777777777ull : ~0ull;
+    // packs and packus interleave their 128-bit lanes; this puts them back.
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    int64_t b = firstBlock;
+    for (; b + 4 <= lastBlock; b += 4) {
+      const __m512i low = _mm512_packs_epi32(BlockSums<kIn, kPairs>(samples, blocks, pairs, b),
+                                             BlockSums<kIn, kPairs>(samples, blocks, pairs, b + 1));
+      const __m512i high = _mm512_packs_epi32(BlockSums<kIn, kPairs>(samples, blocks, pairs, b + 2),
+                                              BlockSums<kIn, kPairs>(samples, blocks, pairs, b + 3));
+      const __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(low, high));
+      _mm512_mask_storeu_epi8(dst + b * kColumnBlockSamples, kWrite, bytes);
+    }
+    for (; b < lastBlock; ++b) {
+      const __m512i sums = _mm512_max_epi32(BlockSums<kIn, kPairs>(samples, blocks, pairs, b), _mm512_setzero_si512());
+      _mm_mask_storeu_epi8(dst + b * kColumnBlockSamples, static_cast<__mmask16>(kWrite), _mm512_cvtusepi32_epi8(sums));
+    }
+  });
   pixels(samples, plan, static_cast<int32_t>(lastBlock * kColumnBlockSamples / kIn), end, dst);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "../resize_kernels.h"
+#include "resize_pairs.h"
 
 namespace rastrum {
 namespace {
@@ -34,22 +35,23 @@ inline __m128i SumsToBytes(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
                           _mm_packs_epi32(_mm_srai_epi32(p2, kColumnPassShift), _mm_srai_epi32(p3, kColumnPassShift)));
 }
 
-// The column pass four destination pixels a step. pairUp turns the samples
-// of two neighbouring source pixels into (channel c of the first, channel c of
-// the second) word pairs in lanes c = 0..3, so one pmaddwd weights both taps
-// of every channel; store writes four pixels from SumsToBytes. The generic
-// kernel does the pixels left over.
-template <int kIn, class PairUp, class Store>
-void FilterColumnsFourAtATime(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst,
-                              PairUp pairUp, Store store) {
+// The column pass four destination pixels a step, kPairs tap pairs each when
+// fixed (else plan.taps / 2). pairUp turns the samples of two neighbouring
+// source pixels into (channel c of the first, channel c of the second) word
+// pairs in lanes c = 0..3, so one pmaddwd weights both taps of every channel;
+// store writes four pixels from SumsToBytes. Returns where it stopped.
+template <int kIn, int kPairs, class PairUp, class Store>
+int32_t FilterColumnsSteps(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst,
+                           PairUp pairUp, Store store) {
+  const int32_t pairs = kPairs > 0 ? kPairs : plan.taps / 2;
+  const std::ptrdiff_t nextPair = static_cast<std::ptrdiff_t>(plan.width) * 8;
   const auto pixelSums = [&](int32_t x) {
     const int16_t* s = samples + static_cast<std::ptrdiff_t>(plan.first[x]) * kIn;
     const int16_t* w = plan.pairWeights + static_cast<std::ptrdiff_t>(x) * 8;
-    const std::ptrdiff_t nextPair = static_cast<std::ptrdiff_t>(plan.width) * 8;
     __m128i sum = _mm_set1_epi32(1 << (kColumnPassShift - 1));
-    for (int32_t t = 0; t < plan.taps; t += 2, w += nextPair) {
-      const __m128i pairs = pairUp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + t * kIn)));
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w))));
+    for (int32_t p = 0; p < pairs; ++p, w += nextPair) {
+      const __m128i data = pairUp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * p * kIn)));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(data, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w))));
     }
     return sum;
   };
@@ -57,7 +59,18 @@ void FilterColumnsFourAtATime(const int16_t* samples, const ColumnPlan& plan, in
   for (; x + 4 <= end; x += 4)
     store(SumsToBytes(pixelSums(x), pixelSums(x + 1), pixelSums(x + 2), pixelSums(x + 3)),
           dst + static_cast<std::ptrdiff_t>(x) * kIn);
-  FilterColumnsFor(ResizeAt(SimdLevel::kGeneric), kIn)(samples, plan, x, end, dst);
+  return x;
+}
+
+// The above with the pair count fixed where it is usual; the generic kernel
+// does the pixels left over.
+template <int kIn, class PairUp, class Store>
+void FilterColumnsFourAtATime(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst,
+                              PairUp pairUp, Store store) {
+  const int32_t done = WithFixedPairs(plan.taps / 2, [&](auto pairs) {
+    return FilterColumnsSteps<kIn, decltype(pairs)::value>(samples, plan, begin, end, dst, pairUp, store);
+  });
+  FilterColumnsFor(ResizeAt(SimdLevel::kGeneric), kIn)(samples, plan, done, end, dst);
 }
 
 }  // namespace

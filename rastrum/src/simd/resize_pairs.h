@@ -1,9 +1,11 @@
-// Row-pass helpers shared by the vector files: source rows taken two at a
-// time, with the count of pairs fixed at compile time where it is small.
-// Internal linkage, as each file compiles them with its own flags.
+// Helpers shared by the vector files for taking rows or taps two at a time,
+// with the count of pairs fixed at compile time where it is small (unrolled
+// loops, values kept in registers). Internal linkage, as each file compiles
+// them with its own flags.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace rastrum {
 namespace {
@@ -38,21 +40,30 @@ class RowPairs {
   Vector hoisted_[kPairs > 0 ? kPairs : 1];
 };
 
-// Runs Steps<pairs>::Run made for the row's count of pairs (Steps<0> for
-// any other count) and returns where its vector steps stopped.
+// Calls f(std::integral_constant<int, pairs>) for the usual counts of one to
+// three pairs, and f(std::integral_constant<int, 0>) for any other, meaning
+// the count is read at run time.
+template <class F>
+decltype(auto) WithFixedPairs(int32_t pairs, F&& f) {
+  switch (pairs) {
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    case 3:
+      return f(std::integral_constant<int, 3>{});
+    default:
+      return f(std::integral_constant<int, 0>{});
+  }
+}
+
+// Runs Steps<pairs>::Run made for the row's count of pairs and returns where
+// its vector steps stopped.
 template <class Weight, template <int> class Steps>
 int32_t RowSteps(const uint8_t* const* rows, const Weight* weights, int32_t count, int32_t begin, int32_t end,
                  int16_t* out) {
-  switch (count / 2) {
-    case 1:
-      return Steps<1>::Run(rows, weights, count, begin, end, out);
-    case 2:
-      return Steps<2>::Run(rows, weights, count, begin, end, out);
-    case 3:
-      return Steps<3>::Run(rows, weights, count, begin, end, out);
-    default:
-      return Steps<0>::Run(rows, weights, count, begin, end, out);
-  }
+  return WithFixedPairs(
+      count / 2, [&](auto pairs) { return Steps<decltype(pairs)::value>::Run(rows, weights, count, begin, end, out); });
 }
 
 }  // namespace
