@@ -11,10 +11,12 @@
 
 namespace rastrum {
 
-// Every destination index's weights sum to 1 << kResizeWeightBits.
+// A destination index's weights sum to 1 << kResizeWeightBits, except for
+// small row weights and the column weights paired with them (resize_plan.h).
 inline constexpr int kResizeWeightBits = 14;
 // Fraction bits of the row pass's samples: with 6, the overshoot of the cubic
-// and Lanczos lobes (about 1.3 × 255) still fits a signed 16-bit sample.
+// and Lanczos lobes (about 1.3 × 255) still fits a signed 16-bit sample. The
+// small-weight row pass leaves its weights' total per level instead.
 inline constexpr int kResizeSampleFractionBits = 6;
 inline constexpr int kRowPassShift = kResizeWeightBits - kResizeSampleFractionBits;
 inline constexpr int kColumnPassShift = kResizeWeightBits + kResizeSampleFractionBits;
