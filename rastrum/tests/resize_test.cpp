@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
-#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdlib>
+#include <opencv2/imgproc.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,36 @@ INSTANTIATE_TEST_SUITE_P(Resize, AreaTest,
                                          AreaCase{nullptr, 999, 777, 333, 259}, AreaCase{nullptr, 1001, 601, 1000, 600},
                                          AreaCase{nullptr, 37, 23, 5, 7}, AreaCase{nullptr, 300, 200, 300, 200},
                                          AreaCase{nullptr, 7, 5, 1, 1}));
+
+// The exact area average of destination pixel (x, y), in doubles.
+double ExactAreaMean(const Image& src, int dstWidth, int dstHeight, int x, int y) {
+  const double sx = double(src.width()) / dstWidth, sy = double(src.height()) / dstHeight;
+  double sum = 0;
+  for (int j = int(y * sy); j < src.height() && j < (y + 1) * sy; ++j) {
+    const double cover = std::min(j + 1.0, (y + 1) * sy) - std::max(double(j), y * sy);
+    for (int i = int(x * sx); i < src.width() && i < (x + 1) * sx; ++i)
+      sum += cover * (std::min(i + 1.0, (x + 1) * sx) - std::max(double(i), x * sx)) * *src.at(i, j);
+  }
+  return sum / (sx * sy);
+}
+
+TEST(ResizeArea, RandomSizesMatchTheExactAreaMean) {
+  // Ratios on coarse grids (byte row weights) and fine ones (16-bit weights).
+  std::mt19937 rng(2024);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int srcWidth = 1 + int(rng() % 300), srcHeight = 1 + int(rng() % 300);
+    const int dstWidth = 1 + int(rng() % srcWidth), dstHeight = 1 + int(rng() % srcHeight);
+    const Image src(srcWidth, srcHeight, 1, 3, rng());
+    Image dst(dstWidth, dstHeight, 1, 5, 7);
+    const Image before = dst;
+    ASSERT_EQ(ResizeInto(Whole(src), dst, RASTRUM_RESIZE_SUPERSAMPLE), 0);
+    for (int y = 0; y < dstHeight; ++y)
+      for (int x = 0; x < dstWidth; ++x)
+        ASSERT_NEAR(*dst.at(x, y), ExactAreaMean(src, dstWidth, dstHeight, x, y), 0.55)
+            << srcWidth << "x" << srcHeight << " -> " << dstWidth << "x" << dstHeight << " at " << x << "," << y;
+    EXPECT_TRUE(dst.OutsideUnchanged(before));
+  }
+}
 
 TEST(ResizeArea, EnlargingReturnsInterpolationErrorAndWritesNothing) {
   const Image src(800, 480, 3);
