@@ -90,12 +90,13 @@ ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withB
   windowStart_.resize(blocks);
   index_.resize(blocks * lanes);
   weights_.resize(blocks * pairs * lanes);
+  // Destination sample b * kColumnBlockSamples + i is channel c of pixel x;
+  // both are stepped along rather than divided out.
+  std::size_t x = 0, c = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
-    const std::size_t firstSample = b * kColumnBlockSamples;
-    const int64_t start = int64_t(plan.first[firstSample / samplesPerPixel]) * samplesPerPixel;
+    const int64_t start = int64_t(plan.first[x]) * samplesPerPixel;
     windowStart_[b] = static_cast<int32_t>(start);
     for (std::size_t i = 0; i < kColumnBlockSamples; ++i) {
-      const std::size_t x = (firstSample + i) / samplesPerPixel, c = (firstSample + i) % samplesPerPixel;
       // first[] never decreases, so only the right end can leave the window.
       const int64_t left = int64_t(plan.first[x]) * samplesPerPixel + int64_t(c) - start;
       if (left + int64_t(plan.taps - 1) * samplesPerPixel >= kColumnBlockWindow) return;
@@ -107,6 +108,7 @@ ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withB
         weights_[at] = plan.weights[x * plan.taps + 2 * p];
         weights_[at + 1] = plan.weights[x * plan.taps + 2 * p + 1];
       }
+      if (++c == static_cast<std::size_t>(samplesPerPixel)) c = 0, ++x;
     }
   }
   plan_.blocks = {static_cast<int32_t>(blocks), windowStart_.data(), index_.data(), weights_.data()};
