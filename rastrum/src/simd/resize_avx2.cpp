@@ -11,9 +11,22 @@ namespace {
 
 struct Wide256 {
   using Vector = __m256i;
+  static constexpr int32_t kBytes = 32;
   template <class Weight>
   static Vector Broadcast(const Weight* weights) {
     return _mm256_broadcastsi128_si256(BroadcastWeightPair(weights));
+  }
+  static Vector Zero() { return _mm256_setzero_si256(); }
+  static Vector Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static Vector UnpackLo8(Vector a, Vector b) { return _mm256_unpacklo_epi8(a, b); }
+  static Vector UnpackHi8(Vector a, Vector b) { return _mm256_unpackhi_epi8(a, b); }
+  static Vector MaddUbs(Vector a, Vector b) { return _mm256_maddubs_epi16(a, b); }
+  static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
+  // Unpacking works within 128-bit lanes: low holds columns 0-7 and 16-23,
+  // high 8-15 and 24-31.
+  static void Store(int16_t* out, Vector low, Vector high) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(low, high, 0x31));
   }
 };
 
@@ -53,39 +66,10 @@ struct FilterRowsAvx2Steps {
   }
 };
 
-template <int kPairs>
-struct FilterRowsSmallAvx2Steps {
-  static int32_t Run(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
-                     int16_t* out) {
-    const RowPairs256<kPairs, int8_t> pairs(rows, weights, count);
-    int32_t i = begin;
-    for (; i + 32 <= end; i += 32) {
-      // low holds columns 0-7 and 16-23, high 8-15 and 24-31.
-      __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
-      for (int32_t p = 0; p < pairs.count(); ++p) {
-        const __m256i w = pairs.weights(p);
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.first(p) + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.second(p) + i));
-        low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
-        high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
-      }
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
-    }
-    return i;
-  }
-};
-
 void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
                     int16_t* out) {
   const int32_t done = RowSteps<int16_t, FilterRowsAvx2Steps>(rows, weights, count, begin, end, out);
   ResizeAt(SimdLevel::kSse2).filterRows(rows, weights, count, done, end, out);
-}
-
-void FilterRowsSmallAvx2(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
-                         int16_t* out) {
-  const int32_t done = RowSteps<int8_t, FilterRowsSmallAvx2Steps>(rows, weights, count, begin, end, out);
-  ResizeAt(SimdLevel::kSsse3).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
 // Sums of destination pixels x (low lane) and x + 1 (high lane); kPairs
@@ -135,7 +119,7 @@ void FilterColumnsAvx2(const int16_t* samples, const ColumnPlan& plan, int32_t b
 
 void UpgradeResizeAvx2(ResizeKernels& table) {
   table.filterRows = FilterRowsAvx2;
-  table.filterRowsSmall = FilterRowsSmallAvx2;
+  table.filterRowsSmall = FilterRowsSmallWith<Wide256, SimdLevel::kSsse3>;
   table.filterColumnsC1 = FilterColumnsAvx2<1, 1>;
   table.filterColumnsC3 = FilterColumnsAvx2<3, 3>;
   table.filterColumnsAC4 = FilterColumnsAvx2<4, 3>;

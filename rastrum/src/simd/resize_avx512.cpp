@@ -22,44 +22,25 @@ namespace {
 
 struct Wide512 {
   using Vector = __m512i;
+  static constexpr int32_t kBytes = 64;
   static Vector Broadcast(const int8_t* weights) {
     int16_t pair;
     std::memcpy(&pair, weights, sizeof pair);
     return _mm512_set1_epi16(pair);
   }
-};
-
-template <int kPairs>
-struct FilterRowsSmallAvx512Steps {
-  static int32_t Run(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
-                     int16_t* out) {
-    const RowPairs<kPairs, int8_t, Wide512> pairs(rows, weights, count);
-    // Unpacking works within 128-bit lanes: low holds columns 0-7 of each
-    // 16-column lane, high 8-15; these put the lanes' halves back in order.
-    const __m512i firstHalf = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
-    const __m512i secondHalf = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
-    int32_t i = begin;
-    for (; i + 64 <= end; i += 64) {
-      __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
-      for (int32_t p = 0; p < pairs.count(); ++p) {
-        const __m512i w = pairs.weights(p);
-        const __m512i a = _mm512_loadu_si512(pairs.first(p) + i);
-        const __m512i b = _mm512_loadu_si512(pairs.second(p) + i);
-        low = _mm512_add_epi16(low, _mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), w));
-        high = _mm512_add_epi16(high, _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), w));
-      }
-      _mm512_storeu_si512(out + i, _mm512_permutex2var_epi64(low, firstHalf, high));
-      _mm512_storeu_si512(out + i + 32, _mm512_permutex2var_epi64(low, secondHalf, high));
-    }
-    return i;
+  static Vector Zero() { return _mm512_setzero_si512(); }
+  static Vector Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+  static Vector UnpackLo8(Vector a, Vector b) { return _mm512_unpacklo_epi8(a, b); }
+  static Vector UnpackHi8(Vector a, Vector b) { return _mm512_unpackhi_epi8(a, b); }
+  static Vector MaddUbs(Vector a, Vector b) { return _mm512_maddubs_epi16(a, b); }
+  static Vector Add16(Vector a, Vector b) { return _mm512_add_epi16(a, b); }
+  // Unpacking works within 128-bit lanes: low holds columns 0-7 of each
+  // 16-column lane, high 8-15; the lanes' halves go back in order.
+  static void Store(int16_t* out, Vector low, Vector high) {
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high));
+    _mm512_storeu_si512(out + 32, _mm512_permutex2var_epi64(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high));
   }
 };
-
-void FilterRowsSmallAvx512(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
-                           int16_t* out) {
-  const int32_t done = RowSteps<int8_t, FilterRowsSmallAvx512Steps>(rows, weights, count, begin, end, out);
-  ResizeAt(SimdLevel::kAvx2).filterRowsSmall(rows, weights, count, done, end, out);
-}
 
 // Block b's 16 sums, each still carrying kColumnPassShift fraction bits;
 // kPairs tap pairs when fixed, else pairs.
@@ -117,7 +98,7 @@ void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t
 }  // namespace
 
 void UpgradeResizeAvx512(ResizeKernels& table) {
-  table.filterRowsSmall = FilterRowsSmallAvx512;
+  table.filterRowsSmall = FilterRowsSmallWith<Wide512, SimdLevel::kAvx2>;
   table.filterColumnsC1 = FilterColumnsAvx512<1>;
   table.filterColumnsC3 = FilterColumnsAvx512<3>;
   table.filterColumnsAC4 = FilterColumnsAvx512<4>;

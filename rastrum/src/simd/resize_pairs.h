@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "../resize_kernels.h"
+
 namespace rastrum {
 namespace {
 
@@ -64,6 +66,42 @@ int32_t RowSteps(const uint8_t* const* rows, const Weight* weights, int32_t coun
                  int16_t* out) {
   return WithFixedPairs(
       count / 2, [&](auto pairs) { return Steps<decltype(pairs)::value>::Run(rows, weights, count, begin, end, out); });
+}
+
+// The byte-weight row pass (exact sums, pmaddubsw on interleaved row pairs)
+// at any vector width. Wide gives, besides Vector and Broadcast: kBytes per
+// step, Zero(), Load(p), UnpackLo8 / UnpackHi8, MaddUbs, Add16, and
+// Store(out, low, high), which writes the 16-bit sums of the low and high
+// unpacked halves back in column order.
+template <class Wide>
+struct SmallRowSteps {
+  template <int kPairs>
+  struct Fixed {
+    static int32_t Run(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                       int16_t* out) {
+      const RowPairs<kPairs, int8_t, Wide> pairs(rows, weights, count);
+      int32_t i = begin;
+      for (; i + Wide::kBytes <= end; i += Wide::kBytes) {
+        typename Wide::Vector low = Wide::Zero(), high = Wide::Zero();
+        for (int32_t p = 0; p < pairs.count(); ++p) {
+          const auto w = pairs.weights(p);
+          const auto a = Wide::Load(pairs.first(p) + i), b = Wide::Load(pairs.second(p) + i);
+          low = Wide::Add16(low, Wide::MaddUbs(Wide::UnpackLo8(a, b), w));
+          high = Wide::Add16(high, Wide::MaddUbs(Wide::UnpackHi8(a, b), w));
+        }
+        Wide::Store(out + i, low, high);
+      }
+      return i;
+    }
+  };
+};
+
+// The byte-weight row kernel at Wide's width; the level below does the tail.
+template <class Wide, SimdLevel kBelow>
+void FilterRowsSmallWith(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                         int16_t* out) {
+  const int32_t done = RowSteps<int8_t, SmallRowSteps<Wide>::template Fixed>(rows, weights, count, begin, end, out);
+  ResizeAt(kBelow).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
 }  // namespace
