@@ -1,0 +1,135 @@
+// rastrum's per-frame primitives against libyuv's nearest equivalents, in one
+// run on the shared images. Rates count source pixels.
+#include <libyuv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_timer.h"
+#include "bench_images.h"
+#include "rastrum.h"
+
+namespace {
+
+// Ours and the anchor timed in alternating rounds; one table row of Mpx/s.
+template <class Ours, class Anchor>
+void Row(const std::string& name, double pixels, const std::string& anchorName, Ours&& ours, Anchor&& anchor) {
+  const auto [oursSeconds, anchorSeconds] = vexa_bench::MedianSecondsPerCallAlternating(ours, anchor);
+  std::printf("| %-44s | %8.1f | %-26s | %8.1f | %5.2f |\n", name.c_str(), pixels / oursSeconds / 1e6,
+              anchorName.c_str(), pixels / anchorSeconds / 1e6, anchorSeconds / oursSeconds);
+}
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;   // RGB888, step 3 * width
+  std::vector<uint8_t> argb;  // 4-byte pixels, step 4 * width
+};
+
+Frame LoadFrame(const std::string& name) {
+  const vexa_bench::BenchImage image = vexa_bench::LoadSharedImage(name);
+  return {image.width, image.height, image.pixels, vexa_bench::ToFourBytes(image)};
+}
+
+// The device-sized frame the conversions run on: the photo cropped to w x h.
+Frame DeviceFrame(const Frame& photo, int w, int h) {
+  Frame frame{w, h, std::vector<uint8_t>(size_t(w) * h * 3), {}};
+  for (int y = 0; y < h; ++y)
+    std::copy_n(photo.rgb.data() + size_t(y) * photo.width * 3, w * 3, frame.rgb.data() + size_t(y) * w * 3);
+  return frame;
+}
+
+void BenchSwap(const Frame& desktop) {
+  const int w = desktop.width, h = desktop.height;
+  std::vector<uint8_t> out(size_t(w) * h * 3);
+  const int32_t order[3] = {1, 0, 2};
+  Row("SwapC4ToC3 (1,0,2) " + std::to_string(w) + "x" + std::to_string(h), double(w) * h, "ARGBToRGB24",
+      [&] { SwapC4ToC3(desktop.argb.data(), 4 * w, out.data(), 3 * w, w, h, order); },
+      [&] { libyuv::ARGBToRGB24(desktop.argb.data(), 4 * w, out.data(), 3 * w, w, h); });
+}
+
+void BenchResize(const Frame& src, int dw, int dh) {
+  std::vector<uint8_t> out3(size_t(dw) * dh * 3), out4(size_t(dw) * dh * 4);
+  Row("ResizeC3 mode 3 " + std::to_string(src.width) + "x" + std::to_string(src.height) + " -> " +
+          std::to_string(dw) + "x" + std::to_string(dh),
+      double(src.width) * src.height, "ARGBScale kFilterBox",
+      [&] { ResizeC3(src.rgb.data(), 3 * src.width, src.width, src.height, out3.data(), 3 * dw, dw, dh, 3); },
+      [&] {
+        libyuv::ARGBScale(src.argb.data(), 4 * src.width, src.width, src.height, out4.data(), 4 * dw, dw, dh,
+                          libyuv::kFilterBox);
+      });
+}
+
+void BenchConversions(const Frame& photo) {
+  const int w = 800, h = 480, hw = w / 2;
+  const Frame frame = DeviceFrame(photo, w, h);
+  const double pixels = double(w) * h;
+  std::vector<uint8_t> argb(size_t(w) * h * 4);
+  libyuv::RGB24ToARGB(frame.rgb.data(), 3 * w, argb.data(), 4 * w, w, h);
+  std::vector<uint8_t> y(size_t(w) * h), cb(size_t(w) * h), cr(size_t(w) * h);
+  std::vector<uint8_t> y2(size_t(w) * h), cb2(size_t(w) * h), cr2(size_t(w) * h), packed(size_t(w) * h * 2);
+
+  const auto toJpeg = [&] {
+    RGB888ToYCbCr444PlanarJPEG(frame.rgb.data(), 3 * w, y.data(), cb.data(), cr.data(), w, w, h);
+  };
+  Row("RGB888ToYCbCr444PlanarJPEG 800x480", pixels, "ARGBToI444", toJpeg, [&] {
+    libyuv::ARGBToI444(argb.data(), 4 * w, y2.data(), w, cb2.data(), w, cr2.data(), w, w, h);
+  });
+  Row("RGB888ToYCbCr444PlanarJPEG 800x480", pixels, "RGB24ToJ420", toJpeg, [&] {
+    libyuv::RGB24ToJ420(frame.rgb.data(), 3 * w, y2.data(), w, cb2.data(), hw, cr2.data(), hw, w, h);
+  });
+  Row(
+      "YCbCr444PlanarTo420Planar 800x480", pixels, "I444ToI420",
+      [&] {
+        YCbCr444PlanarTo420Planar(y.data(), w, cb.data(), w, cr.data(), w, y2.data(), w, cb2.data(), hw, cr2.data(),
+                                  hw, w, h);
+      },
+      [&] {
+        libyuv::I444ToI420(y.data(), w, cb.data(), w, cr.data(), w, y2.data(), w, cb2.data(), hw, cr2.data(), hw, w,
+                           h);
+      });
+  Row(
+      "YCbCr444PlanarTo422Planar 800x480", pixels, "CopyPlane + 2 ScalePlane",
+      [&] {
+        YCbCr444PlanarTo422Planar(y.data(), w, cb.data(), w, cr.data(), w, y2.data(), w, cb2.data(), hw, cr2.data(),
+                                  hw, w, h);
+      },
+      [&] {
+        libyuv::CopyPlane(y.data(), w, y2.data(), w, w, h);
+        libyuv::ScalePlane(cb.data(), w, w, h, cb2.data(), hw, hw, h, libyuv::kFilterLinear);
+        libyuv::ScalePlane(cr.data(), w, w, h, cr2.data(), hw, hw, h, libyuv::kFilterLinear);
+      });
+  Row(
+      "YCbCr420PlanarToSemiPlanar 800x480", pixels, "I420ToNV12",
+      [&] {
+        YCbCr420PlanarToSemiPlanar(y.data(), w, cb.data(), hw, cr.data(), hw, y2.data(), w, packed.data(), 2 * hw, w,
+                                   h);
+      },
+      [&] {
+        libyuv::I420ToNV12(y.data(), w, cb.data(), hw, cr.data(), hw, y2.data(), w, packed.data(), 2 * hw, w, h);
+      });
+  Row(
+      "YCbCr422PlanarToInterleaved 800x480", pixels, "I422ToYUY2",
+      [&] { YCbCr422PlanarToInterleaved(y.data(), w, cb.data(), hw, cr.data(), hw, packed.data(), 2 * w, w, h); },
+      [&] { libyuv::I422ToYUY2(y.data(), w, cb.data(), hw, cr.data(), hw, packed.data(), 2 * w, w, h); });
+}
+
+}  // namespace
+
+int main() {
+  ImgLibInitStatic();
+  const Frame desktop = LoadFrame("desktop-1920x1080.png");
+  const Frame photo = LoadFrame("photo-1920x1080.png");
+  const Frame terminal = LoadFrame("terminal-1280x1024.png");
+
+  std::printf("rastrum primitives against libyuv, median of alternating rounds; Mpx/s of source pixels\n\n");
+  std::printf("| %-44s | %8s | %-26s | %8s | %5s |\n", "rastrum", "Mpx/s", "libyuv", "Mpx/s", "ratio");
+  std::printf("|----------------------------------------------|----------|----------------------------|----------|-------|\n");
+  BenchSwap(desktop);
+  BenchResize(desktop, 800, 480);
+  BenchResize(photo, 800, 480);
+  BenchResize(terminal, 800, 480);
+  BenchConversions(photo);
+  return 0;
+}
