@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "jpeg_enc_support.h"
 #include "jpeg_streams.h"
 #include "rastrum.h"
 
@@ -52,36 +54,52 @@ void ExpectPlaneClose(const uint8_t* ours, int step, const Plane& reference, int
     EXPECT_GE(psnr, 35.0) << what;
 }
 
-class JpegDecConformance : public testing::TestWithParam<Case> {};
-
-TEST_P(JpegDecConformance, MatchesLibjpegTurboAtEveryScale) {
-  const Case& c = GetParam();
-  const Image source = LoadSharedImage(c.image);
-  ASSERT_GT(source.width(), 0) << c.image;
-  const Bytes jpeg = EncodeWithLibjpeg(Crop(source, 0, 0, c.width, c.height), c.options);
+// Our decode of a stream at every scale against libjpeg-turbo's.
+void ExpectDecodesLikeLibjpegTurbo(const Bytes& jpeg, int width, int height, int format, const std::string& name) {
   const JpegBitstream stream{jpeg.data(), static_cast<int32_t>(jpeg.size())};
   Decoder decoder;
 
   JpegImageInfo info{};
   ASSERT_EQ(JpegDecGetImageInfo(decoder.context(), &stream, &info), 0);
-  EXPECT_EQ(info.width, c.width);
-  EXPECT_EQ(info.height, c.height);
-  EXPECT_EQ(info.samplingFormat, c.expectedFormat);
+  EXPECT_EQ(info.width, width);
+  EXPECT_EQ(info.height, height);
+  EXPECT_EQ(info.samplingFormat, format);
 
   for (int scale = 0; scale < 4; ++scale) {
     JpegDecodedImage image{};
     image.scale = scale;
     ASSERT_EQ(JpegDecDecode(decoder.context(), &stream, &image), 0) << "scale " << scale;
-    EXPECT_EQ(image.width, c.width >> scale);
-    EXPECT_EQ(image.height, c.height >> scale);
-    EXPECT_EQ(image.samplingFormat, c.expectedFormat);
+    EXPECT_EQ(image.width, width >> scale);
+    EXPECT_EQ(image.height, height >> scale);
+    EXPECT_EQ(image.samplingFormat, format);
     EXPECT_EQ(image.scale, scale);
     const auto reference = ReferencePlanes(jpeg, scale);
     const uint8_t* planes[3] = {image.y, image.cb, image.cr};
     const int steps[3] = {image.yStep, image.cbStep, image.crStep};
     for (size_t p = 0; p < reference.size(); ++p)
       ExpectPlaneClose(planes[p], steps[p], reference[p], scale,
-                       std::string(c.image) + " plane " + std::to_string(p) + " scale " + std::to_string(scale));
+                       name + " plane " + std::to_string(p) + " scale " + std::to_string(scale));
+  }
+}
+
+class JpegDecConformance : public testing::TestWithParam<Case> {};
+
+TEST_P(JpegDecConformance, MatchesLibjpegTurboAtEveryScale) {
+  const Case& c = GetParam();
+  const Image source = LoadSharedImage(c.image);
+  ASSERT_GT(source.width(), 0) << c.image;
+  ExpectDecodesLikeLibjpegTurbo(EncodeWithLibjpeg(Crop(source, 0, 0, c.width, c.height), c.options), c.width,
+                                c.height, c.expectedFormat, c.image);
+}
+
+// The device's own streams: our encoder's 4:2:0 output, odd size included.
+TEST(JpegDecOwnStreams, DecodesOurEncoderLikeLibjpegTurbo) {
+  const Image source = LoadSharedImage("photo-1920x1080.png");
+  ASSERT_GT(source.width(), 0);
+  for (const auto& [width, height] : {std::pair{800, 480}, std::pair{801, 481}}) {
+    const Bytes jpeg = EncodeRgb(Crop(source, 0, 0, width, height), 90);
+    ASSERT_FALSE(jpeg.empty());
+    ExpectDecodesLikeLibjpegTurbo(jpeg, width, height, 2, "our stream " + std::to_string(width));
   }
 }
 
