@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/capture_worker.h"
 #include "platform/os_handle.h"
 
 namespace vexa {
@@ -17,7 +18,6 @@ inline constexpr size_t kInterfacePathCount = 128;
 inline constexpr size_t kPathBufferSize = 256;
 using PathBuffer = std::array<char, kPathBufferSize>;
 
-struct CaptureWorker;
 
 // The shared frame file as mapped: the view and how many bytes it holds.
 struct FrameFileView {
