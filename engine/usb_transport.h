@@ -13,7 +13,8 @@
 namespace vexa {
 
 // The device interface class of the device's bulk driver: {88D915CF-5790-421B-BFCC-21BB7AB9CE87}.
-inline constexpr Guid kDeviceInterfaceClass{0x88D915CF, 0x5790, 0x421B, {0xBF, 0xCC, 0x21, 0xBB, 0x7A, 0xB9, 0xCE, 0x87}};
+inline constexpr Guid kDeviceInterfaceClass{0x88D915CF, 0x5790, 0x421B,
+                                            {0xBF, 0xCC, 0x21, 0xBB, 0x7A, 0xB9, 0xCE, 0x87}};
 inline constexpr char kPipeFromDevice[] = "PIPE00";
 inline constexpr char kPipeToDevice[] = "PIPE01";
 inline constexpr uint32_t kPipeChunkSize = 65536;

@@ -28,8 +28,8 @@ class DeviceInterfaceList {
   virtual ~DeviceInterfaceList() = default;
   // SetupDiEnumDeviceInterfaces for one member index.
   virtual EnumInterfaceResult EnumInterface(uint32_t memberIndex) = 0;
-  // SetupDiGetDeviceInterfaceDetailA: the DevicePath of an enumerated member;
-  // false when the detail can't be read.
+  // SetupDiGetDeviceInterfaceDetailA: the DevicePath of the member just
+  // enumerated; false when the detail can't be read.
   virtual bool InterfacePath(uint32_t memberIndex, std::string& path) = 0;
 };
 

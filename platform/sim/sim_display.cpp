@@ -42,7 +42,8 @@ SimDisplayDevice VirtualDisplayDevice() {
 
 SimDisplay::SimDisplay() : primary_(Mode(1920, 1080, 32, 60)) {
   SimDisplayDevice primary;
-  primary.info = {"\\\\.\\DISPLAY1", "Standard VGA Graphics Adapter", kAttachedToDesktop | kPrimaryDevice, "PCI\\VEN_1234",
+  primary.info = {"\\\\.\\DISPLAY1", "Standard VGA Graphics Adapter", kAttachedToDesktop | kPrimaryDevice,
+                  "PCI\\VEN_1234",
                   "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{0}\\0000"};
   primary.registrySettings = primary_;
   primary.attached = true;

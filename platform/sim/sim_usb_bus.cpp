@@ -61,6 +61,7 @@ uint32_t SimUsbBus::OpenDevice(const char* path, OsHandle& handle) {
     } else {
       continue;
     }
+    if (file.kind == FileKind::Pipe && failedPipes_.contains(file.pipe)) return kErrorGenFailure;
     std::lock_guard<std::mutex> lock(mutex_);
     handle = nextHandle_++;
     files_[handle] = file;

@@ -28,6 +28,14 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   // "no more items"; reading this member's detail fails.
   void FailEnumeration(uint32_t memberIndex) { failedEnumerations_.insert(memberIndex); }
   void FailDetail(uint32_t memberIndex) { failedDetails_.insert(memberIndex); }
+  // Opening this pipe of any device fails; false lets it open again.
+  void FailPipeOpen(PipeEnd pipe, bool fail) {
+    if (fail) {
+      failedPipes_.insert(pipe);
+    } else {
+      failedPipes_.erase(pipe);
+    }
+  }
 
  private:
   enum class FileKind { Interface, Pipe };
@@ -43,6 +51,7 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   std::vector<std::shared_ptr<SimUsbDevice>> devices_;
   std::set<uint32_t> failedEnumerations_;
   std::set<uint32_t> failedDetails_;
+  std::set<PipeEnd> failedPipes_;
   mutable std::mutex mutex_;
   std::map<OsHandle, OpenFile> files_;
   OsHandle nextHandle_ = 0x100;

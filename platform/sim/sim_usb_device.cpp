@@ -79,9 +79,10 @@ void SimUsbDevice::ReceivePacket(const uint8_t* packet) {
   FrameHeader header{static_cast<int32_t>(LoadLe32(packet + 8)), static_cast<int32_t>(LoadLe32(packet + 12)),
                      static_cast<int32_t>(LoadLe32(packet + 16)), static_cast<int32_t>(LoadLe32(packet + 20))};
   const int64_t required = RequiredFrameLength(header.format, header.width, header.height);
-  const bool valid = code == 2 && direction == 0 && length == 16 && required >= 0 && header.width == config_.width &&
-                     header.height == config_.height && header.length > 0 && (required == 0 || header.length == required);
-  if (!valid) {
+  const bool shape = code == 2 && direction == 0 && length == 16 && required >= 0;
+  const bool screenSized = header.width == config_.width && header.height == config_.height;
+  const bool lengthFits = header.length > 0 && (required == 0 || header.length == required);
+  if (!shape || !screenSized || !lengthFits) {
     ++badHeaders_;
     return;
   }

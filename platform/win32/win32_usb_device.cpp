@@ -20,6 +20,10 @@ GUID ToWindows(const Guid& guid) {
   return result;
 }
 
+// The record sizes the 32-bit product passes; a 64-bit build has its own.
+static_assert(sizeof(void*) == 8 || sizeof(SP_DEVICE_INTERFACE_DATA) == 28);
+static_assert(sizeof(void*) == 8 || sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 5);
+
 OsHandle ToOsHandle(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
 HANDLE ToHandle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -31,37 +35,41 @@ class Win32InterfaceList final : public DeviceInterfaceList {
   Win32InterfaceList& operator=(const Win32InterfaceList&) = delete;
 
   EnumInterfaceResult EnumInterface(uint32_t memberIndex) override {
-    SP_DEVICE_INTERFACE_DATA data;
-    if (Enumerate(memberIndex, data)) return EnumInterfaceResult::Found;
+    std::memset(&data_, 0, sizeof(data_));
+    data_.cbSize = sizeof(data_);
+    if (::SetupDiEnumDeviceInterfaces(set_, nullptr, &class_, memberIndex, &data_)) {
+      dataIndex_ = memberIndex;
+      return EnumInterfaceResult::Found;
+    }
+    dataIndex_ = kNone;
     return ::GetLastError() == ERROR_NO_MORE_ITEMS ? EnumInterfaceResult::NoMoreItems : EnumInterfaceResult::Failed;
   }
 
+  // The detail of the member enumerated last.
   bool InterfacePath(uint32_t memberIndex, std::string& path) override {
-    SP_DEVICE_INTERFACE_DATA data;
-    if (!Enumerate(memberIndex, data)) return false;
+    if (memberIndex != dataIndex_) return false;
     DWORD required = 0;
-    ::SetupDiGetDeviceInterfaceDetailA(set_, &data, nullptr, 0, &required, nullptr);
+    ::SetupDiGetDeviceInterfaceDetailA(set_, &data_, nullptr, 0, &required, nullptr);
     if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return false;
     // The record is variable-length; DWORD storage keeps it aligned. Its
     // cbSize is the fixed part's size: 5 in a 32-bit process, 8 in a 64-bit one.
     std::vector<DWORD> storage((required + sizeof(DWORD) - 1) / sizeof(DWORD));
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(storage.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-    if (!::SetupDiGetDeviceInterfaceDetailA(set_, &data, detail, required, &required, nullptr)) return false;
-    const size_t capacity = required - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
+    const DWORD size = required;
+    if (!::SetupDiGetDeviceInterfaceDetailA(set_, &data_, detail, size, &required, nullptr)) return false;
+    const size_t capacity = size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
     path.assign(detail->DevicePath, strnlen(detail->DevicePath, capacity));
     return true;
   }
 
  private:
-  bool Enumerate(uint32_t memberIndex, SP_DEVICE_INTERFACE_DATA& data) {
-    std::memset(&data, 0, sizeof(data));
-    data.cbSize = sizeof(data);
-    return ::SetupDiEnumDeviceInterfaces(set_, nullptr, &class_, memberIndex, &data) != FALSE;
-  }
+  static constexpr uint32_t kNone = 0xFFFFFFFF;
 
   HDEVINFO set_;
   GUID class_;
+  SP_DEVICE_INTERFACE_DATA data_{};
+  uint32_t dataIndex_ = kNone;
 };
 
 }  // namespace

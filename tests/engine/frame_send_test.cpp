@@ -76,6 +76,8 @@ TEST_F(FrameSendTest, YuvFrameReachesTheScreen) {
   const auto payload = FramePayload(FrameYuv420SemiPlanar, 800, 480, 576000);
   const CommandPacket header = BuildCommandPacket(2, 16, payload.data());
   EXPECT_EQ(packets[0], std::vector<uint8_t>(header.begin(), header.end()));
+  EXPECT_EQ(device->WriteSizes().front(), 24u) << "the header is a write of its own";
+  EXPECT_EQ(device->WriteSizes().size(), 10u);
   EXPECT_EQ(device->FramesShown(), 1u);
   EXPECT_EQ(device->BadHeaders(), 0u);
   const auto picture = device->Picture();
@@ -149,9 +151,14 @@ TEST_F(DeviceCommandTest, OpensThePipesItNeeds) {
   EXPECT_EQ(pc.usb.OpenHandleCount(), 0u);
 }
 
-TEST_F(DeviceCommandTest, NoDeviceMeansNoPauseAndNothingSent) {
+TEST_F(DeviceCommandTest, PipesThatWontOpenMeanNoPauseAndNothingSent) {
   EXPECT_EQ(transport.SendDeviceCommand(kDeviceCommandExit), 0);
   EXPECT_TRUE(capture.calls.empty());
+  const auto device = pc.PlugDevice();
+  pc.usb.FailPipeOpen(sim::PipeEnd::ToDevice, true);
+  EXPECT_EQ(transport.SendDeviceCommand(kDeviceCommandExit), 0);
+  EXPECT_TRUE(capture.calls.empty());
+  EXPECT_TRUE(device->Commands().empty());
 }
 
 TEST_F(DeviceCommandTest, AFailedWriteIsReportedButThePipesStillClose) {

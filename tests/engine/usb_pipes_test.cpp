@@ -119,6 +119,20 @@ TEST_F(PipesTest, PathsTooLongForTheirBuffersAreNotOpened) {
   EXPECT_TRUE(otherPc.console.Contains("Failed to GetUsbDeviceFileName\n"));
 }
 
+TEST_F(PipesTest, APipeThatOpenedStaysOpenWhenTheOtherFails) {
+  pc.PlugDevice();
+  pc.usb.FailPipeOpen(sim::PipeEnd::ToDevice, true);
+  EXPECT_EQ(transport.OpenDevicePipes(), 0);
+  EXPECT_NE(state.inPipe, kInvalidHandle);
+  EXPECT_EQ(state.outPipe, kInvalidHandle);
+  EXPECT_TRUE(pc.console.Contains("\\PIPE01) = 31"));
+  const OsHandle in = state.inPipe;
+  pc.usb.FailPipeOpen(sim::PipeEnd::ToDevice, false);
+  EXPECT_EQ(transport.OpenDevicePipes(), 1);
+  EXPECT_EQ(state.inPipe, in);
+  EXPECT_EQ(pc.usb.OpenHandleCount(), 2u);
+}
+
 TEST_F(PipesTest, OpenPipesAreKeptWhenOpeningAgain) {
   pc.PlugDevice();
   ASSERT_EQ(transport.OpenDevicePipes(), 1);
