@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -160,6 +164,45 @@ TEST_F(CaptureControlTest, DestroyFreesTargetsAndStopsTheThread) {
   EXPECT_FALSE(engine.Codec().Loaded());
   EXPECT_EQ(state.outPipe, kInvalidHandle);
   EXPECT_EQ(pc.files.MappedViewCount(), 0u);
+}
+
+std::mutex sendsMutex;
+std::vector<std::tuple<OsHandle, int32_t, int32_t, int32_t>> sends;  // pipe, width, format, length
+
+int RecordingSend(CaptureWorker&, const uint8_t*, int32_t width, int32_t, int32_t length, int32_t format,
+                  OsHandle pipe) {
+  std::lock_guard<std::mutex> lock(sendsMutex);
+  sends.emplace_back(pipe, width, format, length);
+  return 0;
+}
+
+TEST_F(CaptureControlTest, TargetsSharingSizeAndFormatGetOneEncodePerFrame) {
+  pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  engine.PauseCapture();
+  {
+    std::lock_guard<std::mutex> lock(sendsMutex);
+    sends.clear();
+  }
+  engine.SetCaptureCallbacks(&Worker(), CaptureEngine::GrabMirrorFrame, RecordingSend);
+  engine.AddStreamTarget(&Worker(), 0x71, 800, 480, FrameJpeg);
+  engine.AddStreamTarget(&Worker(), 0x72, 640, 480, FrameJpeg);
+  engine.AddStreamTarget(&Worker(), 0x73, 800, 480, FrameYuv420SemiPlanar);
+  const size_t encodesBefore = fake.CallsTo("JpegEncInit").size();
+  const size_t framesBefore = fake.CallsTo("SwapC4ToC3").size();
+  engine.ResumeCapture();
+  while (fake.CallsTo("SwapC4ToC3").size() < framesBefore + 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  engine.PauseCapture();
+  const size_t frames = fake.CallsTo("SwapC4ToC3").size() - framesBefore;
+  EXPECT_EQ(fake.CallsTo("JpegEncInit").size() - encodesBefore, 2 * frames) << "800x480 and 640x480";
+  std::lock_guard<std::mutex> lock(sendsMutex);
+  EXPECT_EQ(sends.size(), 4 * frames) << "every target gets every frame";
+  std::map<OsHandle, int> perPipe;
+  for (const auto& [pipe, width, format, length] : sends) {
+    ++perPipe[pipe];
+    EXPECT_EQ(length, format == FrameJpeg ? 1000 : 576000);
+  }
+  EXPECT_EQ(perPipe.size(), 4u);
 }
 
 // A test clock: once released, time moves only when the engine sleeps, up
