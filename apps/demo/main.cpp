@@ -1,0 +1,123 @@
+// The streaming engine on the simulated PC: the mirror driver keeps the
+// desktop (an image with a moving square) in the frame file, the engine starts
+// as the tray dialog starts it and streams to a simulated device, and at the
+// end one summary line tells what arrived and how well.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "demo_options.h"
+#include "demo_stats.h"
+#include "device/display_control.h"
+#include "engine/capture_engine.h"
+#include "platform/sim/sim_mirror_driver.h"
+#include "platform/sim/sim_pc.h"
+#include "platform/sim/sim_windows.h"
+#include "png_file.h"
+
+namespace vexa::demo {
+namespace {
+
+constexpr auto kPaintPeriod = std::chrono::microseconds(kFramePeriodMicroseconds);
+
+// The chip code a device of that chip class reports.
+uint32_t ChipCodeOf(int32_t chipClass) { return chipClass == 1 ? 4 : chipClass == 2 ? 3 : 0; }
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int Run(const DemoOptions& options) {
+  Bgr888Image desktop;
+  if (!ReadPngBgr(options.desktop, desktop)) {
+    std::fprintf(stderr, "can't read the desktop image %s\n", options.desktop.c_str());
+    return 1;
+  }
+  sim::SimPc pc;
+  sim::SimWindows windows;
+  pc.libraries.InstallHostLibrary(kCodecLibraryName, VEXA_RASTRUM_PATH);
+  pc.display.PrimaryMode().pelsWidth = static_cast<uint32_t>(desktop.width);
+  pc.display.PrimaryMode().pelsHeight = static_cast<uint32_t>(desktop.height);
+  sim::SimMirrorDriver mirror(pc.files, pc.display);
+  mirror.SetDesktop(desktop.pixels, desktop.width, desktop.height);
+  mirror.SetMovingElement(true);
+  auto device = pc.PlugDevice({.width = options.deviceWidth,
+                               .height = options.deviceHeight,
+                               .chipCode = ChipCodeOf(options.chipClass)});
+
+  CaptureState state;
+  AppSettings settings;
+  settings.screenWidth = options.deviceWidth;
+  settings.screenHeight = options.deviceHeight;
+  settings.chipIndex = options.chipClass;
+  settings.outputNotYuv = options.jpeg ? 1 : 0;
+  settings.settingsValid = 1;
+  DisplayControl display({pc.display, pc.display, pc.registry, pc.console, pc.messageBoxes}, state.displayMode, false);
+  bool deviceLost = false;
+  const OsHandle window = windows.OpenWindow([&](const sim::SimMessage&) {
+    deviceLost = true;
+    return 0;
+  });
+  StreamStats stats;
+  CaptureEngine engine({pc.libraries, pc.clock, pc.console, pc.debugger, pc.files, pc.files, pc.display, windows,
+                        pc.messageBoxes, pc.usb, pc.usb},
+                       state, settings, display);
+  engine.SetFrameObserver(&stats);
+
+  engine.RememberOriginalMode(1, 0, 0, 0, 0);
+  if (engine.InitCapture(window) == 0 || !mirror.Paint(0) || engine.StartCapture() == 0) {
+    std::fprintf(stderr, "streaming did not start\n%s", pc.console.Text().c_str());
+    return 1;
+  }
+  engine.FinishCaptureStart();
+
+  const double cpuStart = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(options.seconds);
+  uint32_t tick = 0;
+  for (auto next = start; next < end && !deviceLost; next += kPaintPeriod) {
+    std::this_thread::sleep_until(next);
+    mirror.Paint(++tick);
+    windows.PumpMessages();
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpuStart;
+
+  // Let the last desktop state reach the device, then hold the thread to read it.
+  const uint32_t shown = device->FramesShown();
+  for (int wait = 0; wait < 500 && device->FramesShown() < shown + 2; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  engine.PauseCapture();
+  const std::vector<uint8_t> picture = device->Picture();
+  const DeviceTally tally{device->FramesShown(), device->BadFrames() + device->BadHeaders()};
+  const std::vector<uint8_t> expected =
+      AreaScale(mirror.Render(tick, desktop.width, desktop.height), desktop.width, desktop.height,
+                options.deviceWidth, options.deviceHeight);
+  const std::vector<FrameReport> reports = stats.Reports();
+  engine.ReleaseCapture();
+
+  std::filesystem::create_directories(options.outDir);
+  const std::string png = options.outDir + "/device.png";
+  if (!WritePngBgr(png, {options.deviceWidth, options.deviceHeight, picture})) {
+    std::fprintf(stderr, "can't write %s\n", png.c_str());
+  }
+  std::printf("cpu: %.1f%% of one core while streaming (simulated device's decoding included)\n",
+              100.0 * cpu / wall);
+  std::printf("%s\n", SummaryLine(reports, tally, wall, Psnr(picture, expected)).c_str());
+  return deviceLost ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace vexa::demo
+
+int main(int argc, char** argv) {
+  const auto options = vexa::demo::ParseOptions(argc, argv);
+  return options ? vexa::demo::Run(*options) : 2;
+}
