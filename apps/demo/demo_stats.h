@@ -34,6 +34,4 @@ std::string SummaryLine(const std::vector<FrameReport>& reports, const DeviceTal
 // the area it covers in the destination pixel.
 std::vector<uint8_t> AreaScale(const std::vector<uint8_t>& bgr, int32_t w, int32_t h, int32_t tw, int32_t th);
 
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
-
 }  // namespace vexa::demo

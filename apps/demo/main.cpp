@@ -17,6 +17,7 @@
 #include "platform/sim/sim_pc.h"
 #include "platform/sim/sim_windows.h"
 #include "png_file.h"
+#include "psnr.h"
 
 namespace vexa::demo {
 namespace {
@@ -110,7 +111,7 @@ int Run(const DemoOptions& options) {
   }
   std::printf("cpu: %.1f%% of one core while streaming (simulated device's decoding included)\n",
               100.0 * cpu / wall);
-  std::printf("%s\n", SummaryLine(reports, tally, wall, Psnr(picture, expected)).c_str());
+  std::printf("%s\n", SummaryLine(reports, tally, wall, PicturePsnr(picture, expected)).c_str());
   return deviceLost ? 1 : 0;
 }
 

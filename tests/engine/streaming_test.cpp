@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -12,20 +11,10 @@
 #include "engine/frame_pipeline.h"
 #include "engine_fixture.h"
 #include "png_file.h"
+#include "psnr.h"
 
 namespace vexa::test {
 namespace {
-
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size() || a.empty()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const double d = static_cast<double>(a[i]) - b[i];
-    sum += d * d;
-  }
-  const double mse = sum / static_cast<double>(a.size());
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
 // Scales blue, green, red pixels with OpenCV: the independent reference.
 std::vector<uint8_t> Scaled(const std::vector<uint8_t>& bgr, int w, int h, int tw, int th, int interpolation) {
@@ -98,7 +87,7 @@ TEST_F(StreamingTest, TheDeviceShowsTheDesktopInItsColours) {
   ASSERT_TRUE(StartStreaming());
   ASSERT_TRUE(WaitForFrames(*device, 3));
   const auto expected = Scaled(desktop, 1920, 1080, 800, 480, cv::INTER_AREA);
-  EXPECT_GE(Psnr(ShownPicture(*device), expected), 30.0);
+  EXPECT_GE(PicturePsnr(ShownPicture(*device), expected), 30.0);
   EXPECT_EQ(device->LastHeader()->format, FrameJpeg);
   EXPECT_EQ(device->BadHeaders(), 0u);
   EXPECT_EQ(device->BadFrames(), 0u);
@@ -124,7 +113,7 @@ TEST_P(RawStreamingTest, SendsTheFormatOfTheChipAndWidth) {
   ASSERT_TRUE(StartStreaming());
   ASSERT_TRUE(WaitForFrames(*device, 2));
   const auto expected = Scaled(desktop, 1920, 1080, width, 480, cv::INTER_AREA);
-  EXPECT_GE(Psnr(ShownPicture(*device), expected), 30.0);
+  EXPECT_GE(PicturePsnr(ShownPicture(*device), expected), 30.0);
   const sim::FrameHeader header = *device->LastHeader();
   EXPECT_EQ(header.format, format);
   EXPECT_EQ(header.length, format == FrameYuv422Interleaved ? 2 * width * 480 : 3 * width * 480 / 2);
@@ -162,7 +151,7 @@ TEST_F(StreamingTest, MirrorAreaSendsTheTopLeftCropUnscaled) {
   const std::vector<uint8_t> whole = mirror.Render(0, 1280, 1024);
   std::vector<uint8_t> crop;
   for (int y = 0; y < 480; ++y) crop.insert(crop.end(), whole.begin() + y * 3840, whole.begin() + y * 3840 + 2400);
-  EXPECT_GE(Psnr(ShownPicture(*device), crop), 34.0);
+  EXPECT_GE(PicturePsnr(ShownPicture(*device), crop), 34.0);
 }
 
 // The dialog's side of a lost device: counts the messages and, like the
@@ -212,7 +201,7 @@ TEST_F(LostDeviceTest, InTheOneToOneModeTheSavedModeIsRestoredFirst) {
   ASSERT_TRUE(WaitForFrames(*device, 2));
   // A device wider than the 1:1 desktop gets the picture enlarged, not stale content.
   const auto expected = Scaled(mirror.Render(0, 640, 480), 640, 480, 800, 480, cv::INTER_LINEAR);
-  EXPECT_GE(Psnr(ShownPicture(*device), expected), 30.0);
+  EXPECT_GE(PicturePsnr(ShownPicture(*device), expected), 30.0);
 
   device->Unplug();
   ExpectOneLostMessageWithoutDeadlock();
