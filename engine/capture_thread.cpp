@@ -66,6 +66,7 @@ class FrameLoop {
       const int32_t th = first->height;
       const int32_t format = first->format.load();
       const int32_t length = pipeline_.Produce(tw, th, format, worker_.quality);
+      producedAfter_ = grid_.ElapsedMicroseconds() - frameStart_;
       first->done = 1;
       if (!Deliver(*first, tw, th, format, length)) return;
     }
@@ -91,7 +92,7 @@ class FrameLoop {
   void Report(int32_t format, int32_t length) {
     if (context_.observer == nullptr) return;
     const int32_t quality = format == FrameJpeg ? pipeline_.LastQuality() : 0;
-    context_.observer->FrameDelivered({format, length, quality, grid_.ElapsedMicroseconds() - frameStart_});
+    context_.observer->FrameDelivered({format, length, quality, producedAfter_});
   }
 
   // At the original resolution the thread stops and tells the dialog; in the
@@ -143,6 +144,7 @@ class FrameLoop {
   TickGrid grid_;
   FramePipeline pipeline_;
   int64_t frameStart_ = 0;
+  int64_t producedAfter_ = 0;  // from the grab to the frame ready to send
 };
 
 bool AllocateAreaBuffer(CaptureWorker& worker) {

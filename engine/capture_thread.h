@@ -20,7 +20,7 @@ struct FrameReport {
   int32_t format = 0;
   int32_t length = 0;
   int32_t quality = 0;        // of the JPEG sent; 0 for raw frames
-  int64_t pipelineMicroseconds = 0;  // from the grab to the end of the send
+  int64_t pipelineMicroseconds = 0;  // from the grab to the frame ready to send
 };
 
 class FrameObserver {

@@ -109,8 +109,11 @@ int Run(const DemoOptions& options) {
   if (!WritePngBgr(png, {options.deviceWidth, options.deviceHeight, picture})) {
     std::fprintf(stderr, "can't write %s\n", png.c_str());
   }
-  std::printf("cpu: %.1f%% of one core while streaming (simulated device's decoding included)\n",
-              100.0 * cpu / wall);
+  double pipelineSeconds = 0;
+  for (const FrameReport& r : reports) pipelineSeconds += static_cast<double>(r.pipelineMicroseconds) / 1e6;
+  std::printf("cpu: %.1f%% of one core for the process (the simulated device decodes every frame), "
+              "%.1f%% in the frame pipeline\n",
+              100.0 * cpu / wall, 100.0 * pipelineSeconds / wall);
   std::printf("%s\n", SummaryLine(reports, tally, wall, PicturePsnr(picture, expected)).c_str());
   return deviceLost ? 1 : 0;
 }
