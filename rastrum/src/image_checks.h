@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
+#include <climits>
 #include <initializer_list>
+#include <utility>
 
 #include "rastrum.h"
 
@@ -29,6 +32,32 @@ inline int32_t CheckImageArgs(std::initializer_list<const void*> pointers, std::
   if (AnyStepNotPositive(steps)) return RASTRUM_ERR_STEP;
   if (width < minWidth || height < minHeight) return RASTRUM_ERR_SIZE;
   return RASTRUM_OK;
+}
+
+// 35 when an odd width or height was rounded down to even, else 0.
+inline int32_t OddSizeStatus(int32_t width, int32_t height) {
+  return (width % 2 != 0 || height % 2 != 0) ? RASTRUM_WARN_ODD_SIZE : RASTRUM_OK;
+}
+
+// How a row kernel covers an image: rows calls of count units each.
+struct RowRun {
+  int32_t count;
+  int32_t rows;
+};
+
+// Rows that follow one another without padding in every plane (each plane's
+// step equals count times its bytes per unit) go to the kernel as one long
+// row, which saves a call and a tail per row on small frames. The run stays
+// within what one row of 32-bit byte offsets can address.
+inline RowRun CoalesceRows(int32_t count, int32_t rows,
+                           std::initializer_list<std::pair<int32_t, int32_t>> stepAndUnit) {
+  int64_t widestUnit = 1;
+  for (const auto& [step, unit] : stepAndUnit) {
+    if (static_cast<int64_t>(step) != static_cast<int64_t>(count) * unit) return {count, rows};
+    widestUnit = std::max<int64_t>(widestUnit, unit);
+  }
+  if (static_cast<int64_t>(count) * rows * widestUnit > INT32_MAX) return {count, rows};
+  return {count * rows, 1};
 }
 
 // Row r of an image at a byte step; the step is positive and the product can

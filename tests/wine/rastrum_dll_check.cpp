@@ -24,6 +24,11 @@ Fn Bind(HMODULE library, const char* name) {
 
 using InitFn = int32_t(__cdecl*)();
 using SwapFn = int32_t(__cdecl*)(const uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t, const int32_t*);
+using SetRgbFn = int32_t(__cdecl*)(int32_t, int32_t, int32_t, uint8_t*, int32_t, int32_t, int32_t);
+using SetC4Fn = int32_t(__cdecl*)(int32_t, int32_t, int32_t, int32_t, uint8_t*, int32_t, int32_t, int32_t);
+using ToJpegFn = int32_t(__cdecl*)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t, int32_t);
+using Down420Fn = int32_t(__cdecl*)(const uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t, uint8_t*,
+                                    int32_t, uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);
 
 }  // namespace
 
@@ -49,6 +54,30 @@ int main() {
   Check(bytes, "SwapC4ToC3 (1, 0, 2) bytes");
   const int32_t badOrder[3] = {0, 4, 1};
   Check(swap(src, 80, dst, 60, 20, 1, badOrder) == -60, "SwapC4ToC3 order 4 gives -60");
+
+  auto setRgb = Bind<SetRgbFn>(library, "FastSetRGB888");
+  auto setC4 = Bind<SetC4Fn>(library, "FastSetC4");
+  auto toJpeg = Bind<ToJpegFn>(library, "RGB888ToYCbCr444PlanarJPEG");
+  auto down420 = Bind<Down420Fn>(library, "YCbCr444PlanarTo420Planar");
+  if (setRgb && setC4 && toJpeg && down420) {
+    uint8_t pixels[8] = {};
+    Check(setRgb(1, 2, 3, pixels, 6, 2, 1) == 0 && pixels[0] == 3 && pixels[1] == 2 && pixels[2] == 1 &&
+              pixels[3] == 3 && pixels[6] == 0,
+          "FastSetRGB888 (1, 2, 3) writes 3, 2, 1");
+    Check(setC4(1, 2, 3, 4, pixels, 8, 2, 1) == 0 && pixels[0] == 1 && pixels[3] == 4 && pixels[7] == 4,
+          "FastSetC4 (1, 2, 3, 4) writes 1, 2, 3, 4");
+    // 40 white pixels reach the vector kernels of every level.
+    uint8_t white[3 * 40];
+    std::memset(white, 255, sizeof white);
+    uint8_t y[40], cb[40], cr[40];
+    bool converted = toJpeg(white, 120, y, cb, cr, 40, 40, 1) == 0;
+    for (int i = 0; i < 40; ++i) converted = converted && y[i] == 255 && cb[i] == 128 && cr[i] == 128;
+    Check(converted, "RGB888ToYCbCr444PlanarJPEG white gives 255, 128, 128");
+    const uint8_t block[4] = {0, 0, 0, 1};
+    uint8_t luma[4], outCb = 0, outCr = 0;
+    Check(down420(block, 2, block, 2, block, 2, luma, 2, &outCb, 1, &outCr, 1, 2, 2) == 0 && outCb == 1 && outCr == 1,
+          "YCbCr444PlanarTo420Planar averages 0, 0, 0, 1 to 1");
+  }
 
   FreeLibrary(library);
   std::printf("%d failed\n", gFailures);
