@@ -101,8 +101,8 @@ int32_t FramePipeline::EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th,
     const int32_t length = codec_.JpegEncEncodeRGB888(encoder, source, 3 * tw, output_.data(), capacity);
     codec_.JpegEncRelease(encoder);
     lastQuality_ = q;
-    // An encoder error is no frame, never a length.
-    if (length < 0) return 0;
+    // An encoder error (or a count past the buffer) is no frame, never a length.
+    if (length < 0 || length > capacity) return 0;
     if (length <= kJpegFrameLimit) {
       if (dumps_ != nullptr) dumps_->DumpJpeg(output_.data(), length);
       return length;

@@ -32,12 +32,13 @@ class FramePipelineTest : public testing::Test {
 };
 
 TEST_F(FramePipelineTest, ConvertsTheMirrorPixelOrderIntoCodecPixels) {
+  fake.jpegLength = [](int32_t) { return 20; };
   CaptureDesktop(4, 2);
   const auto swaps = fake.CallsTo("SwapC4ToC3");
   ASSERT_EQ(swaps.size(), 1u);
   EXPECT_EQ(swaps[0].args, (std::vector<int64_t>{16, 12, 4, 2, 1, 0, 2}));
   // Same size as the target: B itself is the frame's source.
-  ASSERT_EQ(pipeline.Produce(4, 2, FrameJpeg, 90), 1000);
+  ASSERT_EQ(pipeline.Produce(4, 2, FrameJpeg, 90), 20);
   EXPECT_TRUE(fake.CallsTo("ResizeC3").empty());
 }
 
@@ -121,9 +122,10 @@ TEST_P(JpegSizeLoopTest, LowersTheQualityUntilTheFrameFits) {
   FramePipeline dumping(api, &dumps);
   fake.jpegLength = c.length;
   fake.failJpegInitAtQuality = c.failInitAt;
-  const std::vector<uint8_t> pixels(16 * 16 * 3, 0);
-  ASSERT_TRUE(dumping.Capture(pixels.data(), 16, 16, 48, SourceRgb888, 0));
-  EXPECT_EQ(dumping.Produce(16, 16, FrameJpeg, 90), c.sentLength);
+  // Output room for 518,400 bytes: every length of the table fits the buffer.
+  const std::vector<uint8_t> pixels(480 * 360 * 3, 0);
+  ASSERT_TRUE(dumping.Capture(pixels.data(), 480, 360, 1440, SourceRgb888, 0));
+  EXPECT_EQ(dumping.Produce(480, 360, FrameJpeg, 90), c.sentLength);
   std::vector<int64_t> qualities;
   for (const CodecCall& call : fake.CallsTo("JpegEncEncodeRGB888")) qualities.push_back(call.args[2]);
   EXPECT_EQ(qualities, c.qualities);
@@ -149,15 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
         SizeLoopCase{"never_fits_ends_at_quality_1", [](int32_t) { return 500000; }, -1, 0, QualitiesDownToOne()},
         SizeLoopCase{"reinit_fails_sends_the_last", [](int32_t) { return 140000; }, 85, 140000, {90}},
         SizeLoopCase{"encoder_error_is_no_frame", [](int32_t) { return -1; }, -1, 0, {90}},
+        SizeLoopCase{"count_past_the_buffer_is_no_frame", [](int32_t) { return 518401; }, -1, 0, {90}},
         SizeLoopCase{"first_init_fails", [](int32_t) { return 1000; }, 90, 0, {}}),
     [](const testing::TestParamInfo<SizeLoopCase>& c) { return std::string(c.param.name); });
 
 TEST_F(FramePipelineTest, TheNextFrameStartsAgainAtTheWorkersQuality) {
   fake.jpegLength = [](int32_t q) { return q == 90 ? kJpegFrameLimit + 1 : 10; };
-  CaptureDesktop(16, 16);
-  pipeline.Produce(16, 16, FrameJpeg, 90);
+  CaptureDesktop(480, 360);
+  pipeline.Produce(480, 360, FrameJpeg, 90);
   EXPECT_EQ(pipeline.LastQuality(), 85);
-  pipeline.Produce(16, 16, FrameJpeg, 90);
+  pipeline.Produce(480, 360, FrameJpeg, 90);
   EXPECT_EQ(fake.CallsTo("JpegEncInit")[2].args[3], 90);
 }
 
