@@ -286,7 +286,11 @@ int CaptureEngine::GrabMirrorFrame(CaptureWorker& worker, const uint8_t** image,
   const uint8_t* pixels = frame.frameView;
   int32_t w = static_cast<int32_t>(desktopWidth);
   int32_t h = static_cast<int32_t>(desktopHeight);
-  if (state.displayMode.load() == MirrorArea) {
+  const int32_t mode = state.displayMode.load();
+  // Nothing attaches the virtual display or maps its frame file: Extension
+  // has no picture to stream.
+  if (mode == Extension) return 1;
+  if (mode == MirrorArea) {
     if (pixels == nullptr) return 1;
     w = state.deviceWidth.load();
     h = state.deviceHeight.load();
