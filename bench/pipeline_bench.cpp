@@ -1,0 +1,110 @@
+// The engine's whole frame pipeline per frame — grab (the mapped desktop),
+// SwapC4ToC3, ResizeC3 to the device, then JPEG at quality 90 (or YCbCr
+// 4:2:2 interleaved) — against an anchor pipeline in the same run: libyuv
+// ARGBScale (box filter) then tjCompress2 (BGRX, 4:2:0, quality 90), or
+// ARGBToYUY2 for the raw frame.
+#include <libyuv.h>
+#include <turbojpeg.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_timer.h"
+#include "engine/frame_pipeline.h"
+#include "png_file.h"
+#include "platform/sim/sim_mirror_driver.h"
+#include "rastrum/include/rastrum.h"
+
+namespace {
+
+constexpr int kDeviceWidth = 800;
+constexpr int kDeviceHeight = 480;
+
+vexa::CodecApi LinkedCodec() {
+  vexa::CodecApi api;
+  api.ImgLibInitStatic = ImgLibInitStatic;
+  api.ResizeC3 = ResizeC3;
+  api.MirrorRGB888 = MirrorRGB888;
+  api.FastCopyRGB888 = FastCopyRGB888;
+  api.RGB32ToRGB888 = RGB32ToRGB888;
+  api.SwapC4ToC3 = SwapC4ToC3;
+  api.RGB888ToYCbCr444PlanarJPEG = RGB888ToYCbCr444PlanarJPEG;
+  api.YCbCr444PlanarTo422Planar = YCbCr444PlanarTo422Planar;
+  api.YCbCr422PlanarToInterleaved = YCbCr422PlanarToInterleaved;
+  api.YCbCr444PlanarTo420Planar = YCbCr444PlanarTo420Planar;
+  api.YCbCr420PlanarToSemiPlanar = YCbCr420PlanarToSemiPlanar;
+  api.JpegEncInit = JpegEncInit;
+  api.JpegEncRelease = JpegEncRelease;
+  api.JpegEncEncodeYCbCr420Planar = JpegEncEncodeYCbCr420Planar;
+  api.JpegEncEncodeRGB888 = JpegEncEncodeRGB888;
+  return api;
+}
+
+// Blue, green, red, fourth byte: the anchor's desktop layout.
+std::vector<uint8_t> ToBgrx(const std::vector<uint8_t>& bgr) {
+  std::vector<uint8_t> bgrx(bgr.size() / 3 * 4);
+  for (size_t i = 0, o = 0; i < bgr.size(); i += 3, o += 4) {
+    bgrx[o] = bgr[i];
+    bgrx[o + 1] = bgr[i + 1];
+    bgrx[o + 2] = bgr[i + 2];
+    bgrx[o + 3] = 0xFF;
+  }
+  return bgrx;
+}
+
+void Row(const char* name, const vexa::Bgr888Image& desktop, int32_t format, tjhandle compressor) {
+  const int w = desktop.width, h = desktop.height;
+  const std::vector<uint8_t> mirrorFile = vexa::sim::ToMirrorPixels(desktop.pixels);
+  const std::vector<uint8_t> bgrx = ToBgrx(desktop.pixels);
+  const vexa::CodecApi api = LinkedCodec();
+  vexa::FramePipeline pipeline(api, nullptr);
+  int32_t ourLength = 0;
+  std::vector<uint8_t> scaled(static_cast<size_t>(kDeviceWidth) * kDeviceHeight * 4);
+  std::vector<uint8_t> theirs(tjBufSize(kDeviceWidth, kDeviceHeight, TJSAMP_420));
+  unsigned long theirLength = 0;
+  const bool jpeg = format == vexa::FrameJpeg;
+  const auto [ours, anchor] = vexa_bench::MedianSecondsPerCallAlternating(
+      [&] {
+        pipeline.Capture(mirrorFile.data(), w, h, 4 * w, vexa::SourceSwappedC4, 0);
+        ourLength = pipeline.Produce(kDeviceWidth, kDeviceHeight, format, 90);
+      },
+      [&] {
+        libyuv::ARGBScale(bgrx.data(), 4 * w, w, h, scaled.data(), 4 * kDeviceWidth, kDeviceWidth, kDeviceHeight,
+                          libyuv::kFilterBox);
+        if (jpeg) {
+          unsigned char* buffer = theirs.data();
+          theirLength = theirs.size();
+          tjCompress2(compressor, scaled.data(), kDeviceWidth, 4 * kDeviceWidth, kDeviceHeight, TJPF_BGRX, &buffer,
+                      &theirLength, TJSAMP_420, 90, TJFLAG_NOREALLOC);
+        } else {
+          libyuv::ARGBToYUY2(scaled.data(), 4 * kDeviceWidth, theirs.data(), 2 * kDeviceWidth, kDeviceWidth,
+                             kDeviceHeight);
+          theirLength = 2 * kDeviceWidth * kDeviceHeight;
+        }
+      });
+  std::printf("| %-24s | %4dx%-4d | %-9s | %7.2f | %7.2f | %5.2f | %7d | %7lu |\n", name, w, h,
+              jpeg ? "JPEG q90" : "YCbCr422", ours * 1e3, anchor * 1e3, anchor / ours, ourLength, theirLength);
+}
+
+}  // namespace
+
+int main() {
+  ImgLibInitStatic();
+  tjhandle compressor = tjInitCompress();
+  std::printf("Frame pipeline to an %dx%d device, ms per frame (median of timed rounds); ratio = anchor / ours\n",
+              kDeviceWidth, kDeviceHeight);
+  std::printf("| %-24s | %-9s | %-9s | %7s | %7s | %5s | %7s | %7s |\n", "desktop", "size", "frame", "ours", "anchor",
+              "ratio", "bytes", "anchor");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
+  for (const char* name : {"desktop-1920x1080.png", "terminal-1280x1024.png"}) {
+    vexa::Bgr888Image desktop;
+    if (!vexa::ReadPngBgr(std::string(VEXA_SHARED_DATA) + "/" + name, desktop)) {
+      std::fprintf(stderr, "cannot read %s\n", name);
+      return 1;
+    }
+    for (int32_t format : {vexa::FrameJpeg, vexa::FrameYuv422Interleaved}) Row(name, desktop, format, compressor);
+  }
+  tjDestroy(compressor);
+  return 0;
+}
