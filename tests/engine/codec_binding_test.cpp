@@ -56,13 +56,24 @@ TEST_F(CodecBindingTest, FailsWhenTheLibraryIsMissingOrItsInitialisationFails) {
   EXPECT_FALSE(library.Loaded());
 }
 
-TEST_F(CodecBindingTest, LoadsTheHostBuildOfRastrumByName) {
-  pc.libraries.InstallHostLibrary(kCodecLibraryName, VEXA_RASTRUM_PATH);
-  std::unique_ptr<LoadedLibrary> module = pc.libraries.Load(kCodecLibraryName);
-  ASSERT_NE(module, nullptr);
-  EXPECT_NE(module->Symbol("ImgLibInitStatic"), nullptr);
-  EXPECT_NE(module->Symbol("SwapC4ToC3"), nullptr);
+struct StubCase {
+  const char* library;
+  int result;
+};
+
+class StubLibraryTest : public CodecBindingTest, public testing::WithParamInterface<StubCase> {};
+
+TEST_P(StubLibraryTest, LoadsOnlyALibraryWithEveryExport) {
+  const auto [name, result] = GetParam();
+  pc.libraries.InstallHostLibrary(kCodecLibraryName, std::string(VEXA_CODEC_STUB_DIR) + "/lib" + name + ".so");
+  EXPECT_EQ(library.LoadCodecLibrary(epoch), result);
+  EXPECT_EQ(library.Loaded(), result == 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Libraries, StubLibraryTest,
+                         testing::Values(StubCase{"codec_stub_none", 0}, StubCase{"codec_stub_MirrorRGB888", -1},
+                                         StubCase{"codec_stub_JpegEncEncodeYCbCr420Planar", -1},
+                                         StubCase{"codec_stub_JpegEncEncodeRGB888", -1}));
 
 }  // namespace
 }  // namespace vexa::test
