@@ -10,6 +10,7 @@ namespace vexa {
 namespace {
 
 constexpr uint32_t kDmFieldsSavedMode = kDmBitsPerPel | kDmPelsWidth | kDmPelsHeight | kDmDisplayFrequency;
+// When the current mode can't be read the restore still names size, depth and position.
 constexpr uint32_t kDmFieldsUnreadMode = kDmPelsWidth | kDmPelsHeight | kDmBitsPerPel | kDmPosition;
 constexpr uint32_t kRestoreSettleMilliseconds = 2500;
 
