@@ -29,6 +29,28 @@ using SetC4Fn = int32_t(__cdecl*)(int32_t, int32_t, int32_t, int32_t, uint8_t*, 
 using ToJpegFn = int32_t(__cdecl*)(const uint8_t*, int32_t, uint8_t*, uint8_t*, uint8_t*, int32_t, int32_t, int32_t);
 using Down420Fn = int32_t(__cdecl*)(const uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t, uint8_t*,
                                     int32_t, uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);
+struct JpegEncContext;
+using EncInitFn = int32_t(__cdecl*)(JpegEncContext**, int32_t, int32_t, int32_t, int32_t);
+using EncRgbFn = int32_t(__cdecl*)(JpegEncContext*, const uint8_t*, int32_t, uint8_t*, int32_t);
+using EncReleaseFn = int32_t(__cdecl*)(JpegEncContext*);
+
+// A mid-grey 32x16 frame is two MCUs of zero DC differences and EOBs.
+void CheckEncoder(HMODULE library) {
+  auto init = Bind<EncInitFn>(library, "JpegEncInit");
+  auto encode = Bind<EncRgbFn>(library, "JpegEncEncodeRGB888");
+  auto release = Bind<EncReleaseFn>(library, "JpegEncRelease");
+  if (init == nullptr || encode == nullptr || release == nullptr) return;
+  JpegEncContext* context = nullptr;
+  Check(init(&context, 32, 16, 1, 90) == 0, "JpegEncInit 32x16 q90");
+  static uint8_t grey[32 * 16 * 3];
+  std::memset(grey, 128, sizeof(grey));
+  static uint8_t out[1024];
+  const int32_t length = encode(context, grey, 32 * 3, out, sizeof(out));
+  const uint8_t data[] = {0x28, 0xA2, 0x8A, 0x00, 0x28, 0xA2, 0x8A, 0x00, 0xFF, 0xD9};
+  Check(length == 623 + 10 && std::memcmp(out + 623, data, sizeof(data)) == 0, "JpegEncEncodeRGB888 grey stream");
+  Check(encode(context, grey, 32 * 3, out, 632) == -1, "JpegEncEncodeRGB888 one byte short gives -1");
+  Check(release(context) == 0, "JpegEncRelease");
+}
 
 }  // namespace
 
@@ -79,6 +101,7 @@ int main() {
           "YCbCr444PlanarTo420Planar averages 0, 0, 0, 1 to 1");
   }
 
+  CheckEncoder(library);
   FreeLibrary(library);
   std::printf("%d failed\n", gFailures);
   return gFailures == 0 ? 0 : 1;

@@ -1,0 +1,101 @@
+// JpegEncEncodeRGB888 at quality 90 against libjpeg-turbo's tjCompress2
+// (BGR, 4:2:0, quality 90, default DCT) on the shared images: 800x480 frames
+// scaled from each, and each 1920x1080 image at full size.
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "bench_timer.h"
+#include "png_file.h"
+#include "rastrum.h"
+
+namespace {
+
+constexpr int kQuality = 90;
+
+struct Frame {
+  std::string name;
+  int width, height;
+  std::vector<uint8_t> pixels;  // RGB888, rows of width * 3 bytes
+};
+
+std::vector<uint8_t> DecodeBgr(tjhandle decoder, const std::vector<uint8_t>& stream, int width, int height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+  if (tjDecompress2(decoder, stream.data(), static_cast<unsigned long>(stream.size()), pixels.data(), width, 0,
+                    height, TJPF_BGR, TJFLAG_ACCURATEDCT) != 0)
+    pixels.clear();
+  return pixels;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+}
+
+void Row(const Frame& frame, tjhandle compressor, tjhandle decoder) {
+  const int w = frame.width, h = frame.height;
+  std::vector<uint8_t> ours(static_cast<size_t>(w) * h * 3 + 4096);
+  int32_t ourLength = 0;
+  std::vector<uint8_t> theirs(tjBufSize(w, h, TJSAMP_420));
+  unsigned long theirLength = 0;
+  // A context per frame, as the product encodes.
+  const auto [ourSeconds, theirSeconds] = vexa_bench::MedianSecondsPerCallAlternating(
+      [&] {
+        JpegEncContext* context = nullptr;
+        JpegEncInit(&context, w, h, 1, kQuality);
+        ourLength =
+            JpegEncEncodeRGB888(context, frame.pixels.data(), w * 3, ours.data(), static_cast<int32_t>(ours.size()));
+        JpegEncRelease(context);
+      },
+      [&] {
+        unsigned char* buffer = theirs.data();
+        theirLength = theirs.size();
+        tjCompress2(compressor, frame.pixels.data(), w, w * 3, h, TJPF_BGR, &buffer, &theirLength, TJSAMP_420,
+                    kQuality, TJFLAG_NOREALLOC);
+      });
+  ours.resize(ourLength > 0 ? ourLength : 0);
+  theirs.resize(theirLength);
+
+  const double ourPsnr = Psnr(frame.pixels, DecodeBgr(decoder, ours, w, h));
+  const double theirPsnr = Psnr(frame.pixels, DecodeBgr(decoder, theirs, w, h));
+  std::printf("| %-24s | %4dx%-4d | %8.1f | %8.1f | %5.2f | %8d | %8lu | %6.2f | %6.2f |\n", frame.name.c_str(), w, h,
+              vexa_bench::MegapixelsPerSecond(w, h, ourSeconds), vexa_bench::MegapixelsPerSecond(w, h, theirSeconds),
+              theirSeconds / ourSeconds, ourLength, theirLength, ourPsnr, theirPsnr);
+}
+
+}  // namespace
+
+int main() {
+  ImgLibInitStatic();
+  std::vector<Frame> frames;
+  for (const char* name : {"desktop-1920x1080.png", "photo-1920x1080.png", "web-1920x1080.png",
+                           "terminal-1280x1024.png"}) {
+    vexa::Bgr888Image png;
+    if (!vexa::ReadPngBgr(std::string(VEXA_SHARED_DATA) + "/" + name, png)) {
+      std::fprintf(stderr, "cannot read %s\n", name);
+      return 1;
+    }
+    const cv::Mat source(png.height, png.width, CV_8UC3, png.pixels.data());
+    cv::Mat scaled;
+    cv::resize(source, scaled, cv::Size(800, 480), 0, 0, cv::INTER_AREA);
+    frames.push_back({name, 800, 480, std::vector<uint8_t>(scaled.data, scaled.data + scaled.total() * 3)});
+    if (png.width == 1920 && png.height == 1080) frames.push_back({name, 1920, 1080, png.pixels});
+  }
+
+  tjhandle compressor = tjInitCompress(), decoder = tjInitDecompress();
+  std::printf("JPEG encode, quality 90, 4:2:0; Mpixel/s as median of timed rounds; ratio = ours / libjpeg-turbo\n");
+  std::printf("| %-24s | %-9s | %8s | %8s | %5s | %8s | %8s | %6s | %6s |\n", "image", "size", "ours", "turbo", "ratio",
+              "bytes", "turbo", "PSNR", "turbo");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  for (const Frame& frame : frames) Row(frame, compressor, decoder);
+  tjDestroy(compressor);
+  tjDestroy(decoder);
+  return 0;
+}

@@ -1,0 +1,129 @@
+// The encoding exports: header copy, then the MCU pipeline (blocks, DCT and
+// quantisation, Huffman coding) in raster order, then EOI.
+#include <algorithm>
+#include <cstring>
+
+#include "jpeg_enc_context.h"
+#include "rastrum.h"
+
+using namespace rastrum;
+
+namespace {
+
+constexpr int kMcuSize = 16;
+
+// Source of the MCUs at (row, column): an MCU wholly inside the image is read
+// in place; one crossing the right or bottom edge is read from a tile in which
+// the last column and row repeat, so nothing outside the image is read.
+struct EdgeClamp {
+  int32_t width, height;
+  bool Inside(int32_t row, int32_t column) const {
+    return (column + 1) * kMcuSize <= width && (row + 1) * kMcuSize <= height;
+  }
+};
+
+// Copies a tileSize² region at (x0, y0) of bpp-byte samples out of a
+// width × height plane, repeating the last column and row.
+void CopyEdgeTile(const uint8_t* plane, int32_t step, int32_t width, int32_t height, int32_t x0, int32_t y0,
+                  int bpp, int tileSize, uint8_t* tile) {
+  for (int y = 0; y < tileSize; ++y) {
+    const uint8_t* row = plane + static_cast<std::ptrdiff_t>(step) * std::min(y0 + y, height - 1);
+    for (int x = 0; x < tileSize; ++x)
+      std::memcpy(tile + (y * tileSize + x) * bpp, row + std::min(x0 + x, width - 1) * bpp, bpp);
+  }
+}
+
+template <class FillMcu>
+int32_t EncodeImage(JpegEncContext& context, uint8_t* dst, int32_t capacity, FillMcu fillMcu) {
+  if (dst == nullptr || capacity < context.headerLength) return RASTRUM_CODEC_FAILED;
+  std::memcpy(dst, context.header, context.headerLength);
+  // Fresh coder state each time: a failed call must not leave bits for the next.
+  BitWriter& writer = context.coder;
+  StartBitWriter(writer, dst + context.headerLength, dst + capacity);
+
+  const EncKernels& kernels = Enc();
+  const auto fdctQuantizeMcu = kernels.fdctQuantizeMcu;
+  const auto encodeMcu = kernels.encodeMcu;
+  const McuHuffmanCodes codes = {&context.dcLuma, &context.acLuma, &context.dcChroma, &context.acChroma};
+  int dcPredictor[3] = {0, 0, 0};
+  alignas(64) int16_t blocks[kMcuBlocks * kBlockSize];
+  alignas(64) int16_t zigzag[kMcuBlocks * kBlockSize];
+  uint64_t nonzero[kMcuBlocks];
+
+  for (int32_t row = 0; row < context.mcuRows; ++row) {
+    for (int32_t column = 0; column < context.mcuColumns; ++column) {
+      fillMcu(row, column, blocks);
+      fdctQuantizeMcu(blocks, context.lumaDivisors, context.chromaDivisors, zigzag, nonzero);
+      encodeMcu(writer, zigzag, nonzero, dcPredictor, codes);
+      if (writer.overflow) return RASTRUM_CODEC_FAILED;
+    }
+  }
+  if (!FinishBitWriter(writer) || writer.end - writer.out < 2) return RASTRUM_CODEC_FAILED;
+  *writer.out++ = 0xFF;
+  *writer.out++ = 0xD9;
+  return static_cast<int32_t>(writer.out - dst);
+}
+
+}  // namespace
+
+extern "C" {
+
+RASTRUM_API int32_t RASTRUM_CALL JpegEncEncodeRGB888(JpegEncContext* context, const uint8_t* src, int32_t srcStep,
+                                                     uint8_t* dst, int32_t capacity) {
+  if (context == nullptr || src == nullptr) return RASTRUM_CODEC_FAILED;
+  const auto rgbToMcu = Enc().rgbToMcu;
+  const EdgeClamp clamp{context->width, context->height};
+  return EncodeImage(*context, dst, capacity, [&](int32_t row, int32_t column, int16_t* blocks) {
+    const int32_t x0 = column * kMcuSize, y0 = row * kMcuSize;
+    if (clamp.Inside(row, column)) {
+      const uint8_t* mcu = src + static_cast<std::ptrdiff_t>(srcStep) * y0 + 3 * x0;
+      // Sixteen rows at once are more streams than the hardware prefetcher
+      // follows; fetch the MCU after next while this one is coded.
+      if (column + 2 < context->mcuColumns)
+        for (int y = 0; y < kMcuSize; ++y)
+          __builtin_prefetch(mcu + static_cast<std::ptrdiff_t>(srcStep) * y + 2 * kMcuSize * 3);
+      rgbToMcu(mcu, srcStep, blocks);
+      return;
+    }
+    uint8_t tile[kMcuSize * kMcuSize * 3];
+    CopyEdgeTile(src, srcStep, clamp.width, clamp.height, x0, y0, 3, kMcuSize, tile);
+    rgbToMcu(tile, kMcuSize * 3, blocks);
+  });
+}
+
+RASTRUM_API int32_t RASTRUM_CALL JpegEncEncodeYCbCr420Planar(JpegEncContext* context, const uint8_t* y,
+                                                             int32_t yStep, const uint8_t* cb, int32_t cbStep,
+                                                             const uint8_t* cr, int32_t crStep, uint8_t* dst,
+                                                             int32_t capacity) {
+  if (context == nullptr || y == nullptr || cb == nullptr || cr == nullptr) return RASTRUM_CODEC_FAILED;
+  const auto samplesToBlock = Enc().samplesToBlock;
+  const EdgeClamp clamp{context->width, context->height};
+  // Chroma planes cover odd sizes with a last half-filled sample.
+  const int32_t chromaWidth = (context->width + 1) / 2, chromaHeight = (context->height + 1) / 2;
+  return EncodeImage(*context, dst, capacity, [&](int32_t row, int32_t column, int16_t* blocks) {
+    const int32_t x0 = column * kMcuSize, y0 = row * kMcuSize;
+    const uint8_t* lumaTile = y + static_cast<std::ptrdiff_t>(yStep) * y0 + x0;
+    const uint8_t* cbTile = cb + static_cast<std::ptrdiff_t>(cbStep) * (y0 / 2) + x0 / 2;
+    const uint8_t* crTile = cr + static_cast<std::ptrdiff_t>(crStep) * (y0 / 2) + x0 / 2;
+    std::ptrdiff_t lumaStep = yStep, cbTileStep = cbStep, crTileStep = crStep;
+    uint8_t lumaCopy[kMcuSize * kMcuSize], cbCopy[64], crCopy[64];
+    if (!clamp.Inside(row, column)) {
+      CopyEdgeTile(y, yStep, clamp.width, clamp.height, x0, y0, 1, kMcuSize, lumaCopy);
+      CopyEdgeTile(cb, cbStep, chromaWidth, chromaHeight, x0 / 2, y0 / 2, 1, 8, cbCopy);
+      CopyEdgeTile(cr, crStep, chromaWidth, chromaHeight, x0 / 2, y0 / 2, 1, 8, crCopy);
+      lumaTile = lumaCopy;
+      cbTile = cbCopy;
+      crTile = crCopy;
+      lumaStep = kMcuSize;
+      cbTileStep = crTileStep = 8;
+    }
+    samplesToBlock(lumaTile, lumaStep, blocks);
+    samplesToBlock(lumaTile + 8, lumaStep, blocks + kBlockSize);
+    samplesToBlock(lumaTile + 8 * lumaStep, lumaStep, blocks + 2 * kBlockSize);
+    samplesToBlock(lumaTile + 8 * lumaStep + 8, lumaStep, blocks + 3 * kBlockSize);
+    samplesToBlock(cbTile, cbTileStep, blocks + 4 * kBlockSize);
+    samplesToBlock(crTile, crTileStep, blocks + 5 * kBlockSize);
+  });
+}
+
+}  // extern "C"

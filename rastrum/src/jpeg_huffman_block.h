@@ -1,0 +1,98 @@
+// The per-coefficient path of the Huffman coder. Each kernel level includes
+// it to compile it with its own instructions (lzcnt, shlx), so everything here
+// has internal linkage: one copy per level file, never merged across them.
+#pragma once
+
+#include <cstring>
+
+#include "jpeg_huffman_encode.h"
+
+// The bit state must stay in registers across a whole MCU, which only holds
+// when every step is inlined into the MCU loop.
+#define RASTRUM_HUFFMAN_INLINE inline __attribute__((always_inline))
+
+namespace rastrum {
+namespace {
+
+RASTRUM_HUFFMAN_INLINE bool HasFFByte(uint64_t word) {
+  // A byte is 0xFF exactly when adding 1 to it carries out of it.
+  const uint64_t inverted = ~word;
+  return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
+}
+
+RASTRUM_HUFFMAN_INLINE void WriteWord(BitWriter& w, uint64_t word) {
+  if (w.end - w.out >= 16 && !HasFFByte(word)) {
+    const uint64_t bigEndian = __builtin_bswap64(word);
+    std::memcpy(w.out, &bigEndian, 8);
+    w.out += 8;
+    return;
+  }
+  uint8_t* next = WriteBytesChecked(w.out, w.end, word, 8);
+  w.overflow |= next == nullptr;
+  w.out = next != nullptr ? next : w.end;
+}
+
+// Appends the low `length` bits of `code` (length <= 32).
+RASTRUM_HUFFMAN_INLINE void Put(BitWriter& w, uint32_t code, int length) {
+  if (length < w.freeBits) {
+    w.freeBits -= length;
+    w.bits = (w.bits << length) | code;
+    return;
+  }
+  const int rest = length - w.freeBits;
+  WriteWord(w, (w.bits << w.freeBits) | (static_cast<uint64_t>(code) >> rest));
+  w.bits = code;
+  w.freeBits = 64 - rest;
+}
+
+// Appends a symbol's code followed by a coefficient's magnitude category
+// bits (T.81 F.1.2.1): the value itself, or value - 1 when negative, both
+// without branches since signs are random.
+RASTRUM_HUFFMAN_INLINE void PutCoded(BitWriter& w, const HuffmanCodes& codes, int symbolBase, int value,
+                                     int category) {
+  const int sign = value >> 31;
+  const uint32_t bits = static_cast<uint32_t>(value + sign) & ((1u << category) - 1);
+  const int symbol = symbolBase | category;
+  Put(w, (static_cast<uint32_t>(codes.code[symbol]) << category) | bits, codes.length[symbol] + category);
+}
+
+RASTRUM_HUFFMAN_INLINE int NonzeroCategory(int value) {
+  const int sign = value >> 31;
+  return 32 - __builtin_clz(static_cast<uint32_t>((value ^ sign) - sign));
+}
+
+RASTRUM_HUFFMAN_INLINE void EncodeBlockInline(BitWriter& w, const int16_t zigzag[64], uint64_t nonzero,
+                                              int& dcPredictor, const HuffmanCodes& dc, const HuffmanCodes& ac) {
+  const int diff = zigzag[0] - dcPredictor;
+  dcPredictor = zigzag[0];
+  PutCoded(w, dc, 0, diff, diff == 0 ? 0 : NonzeroCategory(diff));
+
+  uint64_t remaining = nonzero & ~1ull;
+  int last = 0;
+  while (remaining != 0) {
+    const int k = __builtin_ctzll(remaining);
+    remaining &= remaining - 1;
+    int run = k - last - 1;
+    for (; run > 15; run -= 16) Put(w, ac.code[0xF0], ac.length[0xF0]);
+    const int value = zigzag[k];
+    PutCoded(w, ac, run << 4, value, NonzeroCategory(value));
+    last = k;
+  }
+  if (last != 63) Put(w, ac.code[0x00], ac.length[0x00]);
+}
+
+inline void EncodeMcuInline(BitWriter& writer, const int16_t zigzag[kMcuBlocks * 64],
+                            const uint64_t nonzero[kMcuBlocks], int dcPredictor[3], const McuHuffmanCodes& codes) {
+  // A local copy stays in registers: nothing takes its address, and bytes
+  // stored through out cannot alias it.
+  BitWriter w = writer;
+  for (int b = 0; b < kMcuBlocks; ++b) {
+    const bool luma = b < 4;
+    EncodeBlockInline(w, zigzag + 64 * b, nonzero[b], dcPredictor[luma ? 0 : b - 3],
+                      luma ? *codes.dcLuma : *codes.dcChroma, luma ? *codes.acLuma : *codes.acChroma);
+  }
+  writer = w;
+}
+
+}  // namespace
+}  // namespace rastrum

@@ -1,0 +1,54 @@
+// Huffman entropy coding of quantised 8x8 blocks (T.81 F.1.2) into a bounded
+// output buffer, with 0xFF byte stuffing.
+#pragma once
+
+#include <cstdint>
+
+#include "jpeg_enc_tables.h"
+
+namespace rastrum {
+
+// Code and length per symbol; length 0 marks a symbol the table lacks.
+struct HuffmanCodes {
+  uint16_t code[256];
+  uint8_t length[256];
+};
+
+// Code assignment of T.81 Annex C; false when the lists do not form a prefix code.
+bool BuildHuffmanCodes(const HuffmanSpec& spec, HuffmanCodes& codes);
+
+// Bits not yet written sit in the low end of a 64-bit accumulator and leave it
+// eight bytes at a time.
+struct BitWriter {
+  uint64_t bits;
+  int freeBits;
+  uint8_t* out;
+  uint8_t* end;
+  bool overflow;  // a byte did not fit; nothing was written past end
+};
+
+void StartBitWriter(BitWriter& writer, uint8_t* out, uint8_t* end);
+
+// The low `count` bytes of `word` from the most significant, each 0xFF
+// followed by 0x00; the position after them, or null when the buffer ends first.
+uint8_t* WriteBytesChecked(uint8_t* out, uint8_t* end, uint64_t word, int count);
+
+inline constexpr int kMcuBlocks = 6;  // Y top-left, top-right, bottom-left, bottom-right, Cb, Cr
+
+struct McuHuffmanCodes {
+  const HuffmanCodes* dcLuma;
+  const HuffmanCodes* acLuma;
+  const HuffmanCodes* dcChroma;
+  const HuffmanCodes* acChroma;
+};
+
+// The six blocks of an MCU: zigzag holds each block's quantised coefficients
+// in zig-zag order, nonzero[b] has bit k set when its coefficient k is not 0;
+// dcPredictor holds the last DC of Y, Cb and Cr.
+using EncodeMcuFn = void (*)(BitWriter& writer, const int16_t zigzag[kMcuBlocks * 64],
+                             const uint64_t nonzero[kMcuBlocks], int dcPredictor[3], const McuHuffmanCodes& codes);
+
+// Pads the last byte with 1-bits and writes what is left; false on overflow.
+bool FinishBitWriter(BitWriter& writer);
+
+}  // namespace rastrum

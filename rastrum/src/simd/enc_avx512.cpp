@@ -1,0 +1,101 @@
+// AVX-512 encoder kernels: the DCT and quantisation of the four luma blocks
+// at once, one per 128-bit lane, reordered to zig-zag with a 16-bit permute.
+
+// GCC 12's AVX-512 intrinsics read an undefined vector that its own
+// -W(maybe-)uninitialized then reports (fixed in GCC 13).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include "../enc_kernels.h"
+#include "../jpeg_enc_tables.h"
+#include "enc_fdct.h"
+
+namespace rastrum {
+namespace {
+
+RASTRUM_FDCT_OPS(Avx512Ops, __m512i, _mm512, si512);
+using Lanes = FdctLanes<Avx512Ops>;
+
+inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+
+// The zig-zag order as 16-bit permute indices into rows 0..3 | rows 4..7.
+struct alignas(64) ZigzagIndices {
+  int16_t index[kBlockSize];
+};
+constexpr ZigzagIndices kZigzagIndices = [] {
+  ZigzagIndices indices{};
+  for (int k = 0; k < kBlockSize; ++k) indices.index[k] = kZigzagToNatural[k];
+  return indices;
+}();
+
+// Block b's 64 quotients from lane b of rows q[0..7]: its rows 0..3 and 4..7.
+inline void GatherLane(const __m512i q[8], __m512i out[4][2]) {
+  #pragma GCC unroll 2
+  for (int half = 0; half < 2; ++half) {
+    const __m512i* r = q + 4 * half;
+    const __m512i t0 = _mm512_shuffle_i64x2(r[0], r[1], 0x44), t1 = _mm512_shuffle_i64x2(r[0], r[1], 0xEE);
+    const __m512i t2 = _mm512_shuffle_i64x2(r[2], r[3], 0x44), t3 = _mm512_shuffle_i64x2(r[2], r[3], 0xEE);
+    out[0][half] = _mm512_shuffle_i64x2(t0, t2, 0x88);
+    out[1][half] = _mm512_shuffle_i64x2(t0, t2, 0xDD);
+    out[2][half] = _mm512_shuffle_i64x2(t1, t3, 0x88);
+    out[3][half] = _mm512_shuffle_i64x2(t1, t3, 0xDD);
+  }
+}
+
+// Quantises blocks in lanes 0..count-1 and writes them in zig-zag order.
+void QuantizeToZigzag(__m512i r[8], const QuantDivisors& divisors, int count, int16_t* zigzag, uint64_t* nonzero) {
+  const __m512i firstIndices = _mm512_load_si512(kZigzagIndices.index);
+  const __m512i secondIndices = _mm512_load_si512(kZigzagIndices.index + 32);
+  __m512i q[8];
+  #pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i)
+    q[i] = Lanes::Quantize(r[i], _mm512_broadcast_i32x4(Load(divisors.reciprocal + 8 * i)),
+                           _mm512_broadcast_i32x4(Load(divisors.correction + 8 * i)),
+                           _mm512_broadcast_i32x4(Load(divisors.scale + 8 * i)));
+  __m512i blocks[4][2];
+  GatherLane(q, blocks);
+  #pragma GCC unroll 4
+  for (int b = 0; b < count; ++b) {
+    const __m512i first = _mm512_permutex2var_epi16(blocks[b][0], firstIndices, blocks[b][1]);
+    const __m512i second = _mm512_permutex2var_epi16(blocks[b][0], secondIndices, blocks[b][1]);
+    _mm512_store_si512(zigzag + b * kBlockSize, first);
+    _mm512_store_si512(zigzag + b * kBlockSize + 32, second);
+    nonzero[b] = static_cast<uint64_t>(_mm512_test_epi16_mask(first, first)) |
+                 (static_cast<uint64_t>(_mm512_test_epi16_mask(second, second)) << 32);
+  }
+}
+
+void FdctQuantizeMcuAvx512(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDivisors& luma,
+                           const QuantDivisors& chroma, int16_t zigzag[kMcuBlocks * kBlockSize],
+                           uint64_t nonzero[kMcuBlocks]) {
+  __m512i r[8];
+  #pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    const int16_t* row = blocks + 8 * i;
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(row)), Load(row + kBlockSize), 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(row + 2 * kBlockSize)),
+                                                 Load(row + 3 * kBlockSize), 1);
+    r[i] = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+  }
+  Lanes::Forward(r);
+  QuantizeToZigzag(r, luma, 4, zigzag, nonzero);
+
+  // Cb and Cr in the lower two lanes; the upper two carry copies and are dropped.
+  #pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    const int16_t* row = blocks + 4 * kBlockSize + 8 * i;
+    const __m256i pair = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(row)), Load(row + kBlockSize), 1);
+    r[i] = _mm512_broadcast_i64x4(pair);
+  }
+  Lanes::Forward(r);
+  QuantizeToZigzag(r, chroma, 2, zigzag + 4 * kBlockSize, nonzero + 4);
+}
+
+}  // namespace
+
+void UpgradeEncAvx512(EncKernels& table) { table.fdctQuantizeMcu = FdctQuantizeMcuAvx512; }
+
+}  // namespace rastrum
