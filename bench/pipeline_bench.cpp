@@ -13,33 +13,14 @@
 #include "bench_timer.h"
 #include "engine/frame_pipeline.h"
 #include "png_file.h"
+#include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_library_loader.h"
 #include "platform/sim/sim_mirror_driver.h"
-#include "rastrum/include/rastrum.h"
 
 namespace {
 
 constexpr int kDeviceWidth = 800;
 constexpr int kDeviceHeight = 480;
-
-vexa::CodecApi LinkedCodec() {
-  vexa::CodecApi api;
-  api.ImgLibInitStatic = ImgLibInitStatic;
-  api.ResizeC3 = ResizeC3;
-  api.MirrorRGB888 = MirrorRGB888;
-  api.FastCopyRGB888 = FastCopyRGB888;
-  api.RGB32ToRGB888 = RGB32ToRGB888;
-  api.SwapC4ToC3 = SwapC4ToC3;
-  api.RGB888ToYCbCr444PlanarJPEG = RGB888ToYCbCr444PlanarJPEG;
-  api.YCbCr444PlanarTo422Planar = YCbCr444PlanarTo422Planar;
-  api.YCbCr422PlanarToInterleaved = YCbCr422PlanarToInterleaved;
-  api.YCbCr444PlanarTo420Planar = YCbCr444PlanarTo420Planar;
-  api.YCbCr420PlanarToSemiPlanar = YCbCr420PlanarToSemiPlanar;
-  api.JpegEncInit = JpegEncInit;
-  api.JpegEncRelease = JpegEncRelease;
-  api.JpegEncEncodeYCbCr420Planar = JpegEncEncodeYCbCr420Planar;
-  api.JpegEncEncodeRGB888 = JpegEncEncodeRGB888;
-  return api;
-}
 
 // Blue, green, red, fourth byte: the anchor's desktop layout.
 std::vector<uint8_t> ToBgrx(const std::vector<uint8_t>& bgr) {
@@ -53,11 +34,11 @@ std::vector<uint8_t> ToBgrx(const std::vector<uint8_t>& bgr) {
   return bgrx;
 }
 
-void Row(const char* name, const vexa::Bgr888Image& desktop, int32_t format, tjhandle compressor) {
+void Row(const char* name, const vexa::Bgr888Image& desktop, int32_t format, const vexa::CodecApi& api,
+         tjhandle compressor) {
   const int w = desktop.width, h = desktop.height;
   const std::vector<uint8_t> mirrorFile = vexa::sim::ToMirrorPixels(desktop.pixels);
   const std::vector<uint8_t> bgrx = ToBgrx(desktop.pixels);
-  const vexa::CodecApi api = LinkedCodec();
   vexa::FramePipeline pipeline(api, nullptr);
   int32_t ourLength = 0;
   std::vector<uint8_t> scaled(static_cast<size_t>(kDeviceWidth) * kDeviceHeight * 4);
@@ -90,7 +71,16 @@ void Row(const char* name, const vexa::Bgr888Image& desktop, int32_t format, tjh
 }  // namespace
 
 int main() {
-  ImgLibInitStatic();
+  // The codec bound by name at run time, as the engine binds it.
+  vexa::sim::SimLibraryLoader loader;
+  vexa::sim::SimClock clock;
+  loader.InstallHostLibrary(vexa::kCodecLibraryName, VEXA_RASTRUM_PATH);
+  vexa::CodecLibrary codec(loader, clock);
+  int64_t epoch = 0;
+  if (codec.LoadCodecLibrary(epoch) != 0) {
+    std::fprintf(stderr, "can't bind the codec library %s\n", VEXA_RASTRUM_PATH);
+    return 1;
+  }
   tjhandle compressor = tjInitCompress();
   std::printf("Frame pipeline to an %dx%d device, ms per frame (median of timed rounds); ratio = anchor / ours\n",
               kDeviceWidth, kDeviceHeight);
@@ -103,7 +93,7 @@ int main() {
       std::fprintf(stderr, "cannot read %s\n", name);
       return 1;
     }
-    for (int32_t format : {vexa::FrameJpeg, vexa::FrameYuv422Interleaved}) Row(name, desktop, format, compressor);
+    for (int32_t format : {vexa::FrameJpeg, vexa::FrameYuv422Interleaved}) Row(name, desktop, format, codec.Api(), compressor);
   }
   tjDestroy(compressor);
   return 0;
