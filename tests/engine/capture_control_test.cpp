@@ -19,6 +19,8 @@ namespace {
 class CaptureControlTest : public EngineTest {
  protected:
   void SetUp() override { pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols()); }
+  // The thread calls into the fake codec, a member of this fixture: it ends first.
+  void TearDown() override { engine.ReleaseCapture(); }
 
   CaptureWorker& Worker() { return *state.worker; }
   int TargetCount() {
@@ -114,6 +116,36 @@ TEST_F(CaptureControlTest, ModeChangesUpdateTheOneTargetAndRestartIgnoresModeOnR
   EXPECT_EQ(engine.SetCaptureMode(Extension, 1), 1);
   EXPECT_EQ(state.displayMode.load(), Extension);
   EXPECT_EQ(Worker().targets->format.load(), FrameJpeg);
+}
+
+TEST_F(CaptureControlTest, ANewTargetFromSetCaptureModeLeavesTheThreadAsHeldAsItWas) {
+  pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  // As after a device command: the target is gone and the thread held.
+  engine.RemoveStreamTarget(state.outPipe);
+  ASSERT_EQ(TargetCount(), 0);
+  ASSERT_EQ(engine.SetCaptureMode(MirrorArea, 1), 1);
+  EXPECT_EQ(TargetCount(), 1);
+  EXPECT_EQ(Worker().pauseState.load(), kPaused);
+
+  engine.RemoveStreamTarget(state.outPipe);
+  engine.ResumeCapture();
+  ASSERT_EQ(engine.SetCaptureMode(MirrorFull, 1), 1);
+  EXPECT_EQ(TargetCount(), 1);
+  EXPECT_EQ(Worker().pauseState.load(), kRunning);
+}
+
+TEST_F(CaptureControlTest, TheFrameFileCanBeClosedWhileTheThreadStreams) {
+  pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  // As the dialog's driver release does: no pause before closing the file.
+  for (int round = 0; round < 20; ++round) {
+    const size_t frames = fake.CallsTo("SwapC4ToC3").size();
+    while (fake.CallsTo("SwapC4ToC3").size() == frames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(engine.FrameFileOf().CloseFrameFile(), 0);
+    ASSERT_NE(engine.FrameFileOf().MapFrameFile(), nullptr);
+  }
+  EXPECT_EQ(pc.files.MappedViewCount(), 1u);
 }
 
 TEST_F(CaptureControlTest, AddStreamTargetUpdatesByPipeAndIgnoresEmptyTargets) {
