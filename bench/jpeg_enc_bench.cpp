@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgproc.hpp>
-
+#include "bench_images.h"
 #include "bench_timer.h"
-#include "png_file.h"
 #include "rastrum.h"
 
 namespace {
 
 constexpr int kQuality = 90;
 
-struct Frame {
-  std::string name;
-  int width, height;
-  std::vector<uint8_t> pixels;  // RGB888, rows of width * 3 bytes
-};
+using Frame = vexa_bench::BenchImage;
 
 std::vector<uint8_t> DecodeBgr(tjhandle decoder, const std::vector<uint8_t>& stream, int width, int height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
@@ -77,16 +71,9 @@ int main() {
   std::vector<Frame> frames;
   for (const char* name : {"desktop-1920x1080.png", "photo-1920x1080.png", "web-1920x1080.png",
                            "terminal-1280x1024.png"}) {
-    vexa::Bgr888Image png;
-    if (!vexa::ReadPngBgr(std::string(VEXA_SHARED_DATA) + "/" + name, png)) {
-      std::fprintf(stderr, "cannot read %s\n", name);
-      return 1;
-    }
-    const cv::Mat source(png.height, png.width, CV_8UC3, png.pixels.data());
-    cv::Mat scaled;
-    cv::resize(source, scaled, cv::Size(800, 480), 0, 0, cv::INTER_AREA);
-    frames.push_back({name, 800, 480, std::vector<uint8_t>(scaled.data, scaled.data + scaled.total() * 3)});
-    if (png.width == 1920 && png.height == 1080) frames.push_back({name, 1920, 1080, png.pixels});
+    const Frame image = vexa_bench::LoadSharedImage(name);
+    frames.push_back(vexa_bench::ScaledTo(image, 800, 480));
+    if (image.width == 1920 && image.height == 1080) frames.push_back(image);
   }
 
   tjhandle compressor = tjInitCompress(), decoder = tjInitDecompress();

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_images.h"
 #include "bench_timer.h"
 #include "engine/frame_pipeline.h"
-#include "png_file.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_library_loader.h"
 #include "platform/sim/sim_mirror_driver.h"
@@ -22,23 +22,11 @@ namespace {
 constexpr int kDeviceWidth = 800;
 constexpr int kDeviceHeight = 480;
 
-// Blue, green, red, fourth byte: the anchor's desktop layout.
-std::vector<uint8_t> ToBgrx(const std::vector<uint8_t>& bgr) {
-  std::vector<uint8_t> bgrx(bgr.size() / 3 * 4);
-  for (size_t i = 0, o = 0; i < bgr.size(); i += 3, o += 4) {
-    bgrx[o] = bgr[i];
-    bgrx[o + 1] = bgr[i + 1];
-    bgrx[o + 2] = bgr[i + 2];
-    bgrx[o + 3] = 0xFF;
-  }
-  return bgrx;
-}
-
-void Row(const char* name, const vexa::Bgr888Image& desktop, int32_t format, const vexa::CodecApi& api,
+void Row(const vexa_bench::BenchImage& desktop, int32_t format, const vexa::CodecApi& api,
          tjhandle compressor) {
   const int w = desktop.width, h = desktop.height;
   const std::vector<uint8_t> mirrorFile = vexa::sim::ToMirrorPixels(desktop.pixels);
-  const std::vector<uint8_t> bgrx = ToBgrx(desktop.pixels);
+  const std::vector<uint8_t> bgrx = vexa_bench::ToFourBytes(desktop);
   vexa::FramePipeline pipeline(api, nullptr);
   int32_t ourLength = 0;
   std::vector<uint8_t> scaled(static_cast<size_t>(kDeviceWidth) * kDeviceHeight * 4);
@@ -64,7 +52,7 @@ void Row(const char* name, const vexa::Bgr888Image& desktop, int32_t format, con
           theirLength = 2 * kDeviceWidth * kDeviceHeight;
         }
       });
-  std::printf("| %-24s | %4dx%-4d | %-9s | %7.2f | %7.2f | %5.2f | %7d | %7lu |\n", name, w, h,
+  std::printf("| %-24s | %4dx%-4d | %-9s | %7.2f | %7.2f | %5.2f | %7d | %7lu |\n", desktop.name.c_str(), w, h,
               jpeg ? "JPEG q90" : "YCbCr422", ours * 1e3, anchor * 1e3, anchor / ours, ourLength, theirLength);
 }
 
@@ -88,12 +76,8 @@ int main() {
               "ratio", "bytes", "anchor");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const char* name : {"desktop-1920x1080.png", "terminal-1280x1024.png"}) {
-    vexa::Bgr888Image desktop;
-    if (!vexa::ReadPngBgr(std::string(VEXA_SHARED_DATA) + "/" + name, desktop)) {
-      std::fprintf(stderr, "cannot read %s\n", name);
-      return 1;
-    }
-    for (int32_t format : {vexa::FrameJpeg, vexa::FrameYuv422Interleaved}) Row(name, desktop, format, codec.Api(), compressor);
+    const vexa_bench::BenchImage desktop = vexa_bench::LoadSharedImage(name);
+    for (int32_t format : {vexa::FrameJpeg, vexa::FrameYuv422Interleaved}) Row(desktop, format, codec.Api(), compressor);
   }
   tjDestroy(compressor);
   return 0;

@@ -1,0 +1,234 @@
+// Decoder exports: context lifetime, image information, and the decode of one
+// stream into the context's output block (tables, planes, MCU loop, restarts).
+#include <cstring>
+#include <new>
+
+#include "jpeg_dec_context.h"
+#include "jpeg_dec_idct.h"
+#include "jpeg_dec_markers.h"
+#include "rastrum.h"
+
+using namespace rastrum;
+
+namespace {
+
+constexpr std::align_val_t kBlockAlignment{32};
+
+void FreeOutputBlock(JpegDecContext& c) {
+  if (c.yPlane != nullptr) ::operator delete[](c.yPlane, kBlockAlignment);
+  c.yPlane = nullptr;
+  c.blockCapacity = 0;
+}
+
+int32_t BuildTables(JpegDecContext& c) {
+  for (int i = 0; i < c.frameComponentCount; ++i) {
+    BuildDequantTable(c.componentQuant[i], c.dequant[i]);
+    if (!BuildHuffmanTable(c.dcBits[i], c.dcValues[i], true, c.dcTable[i]) ||
+        !BuildHuffmanTable(c.acBits[i], c.acValues[i], false, c.acTable[i]))
+      return RASTRUM_CODEC_FAILED;
+  }
+  return RASTRUM_CODEC_OK;
+}
+
+// Every block takes at least two bits (a DC code and an end-of-block or AC
+// code), so data shorter than that cannot hold the image. Checked before the
+// output block is sized by the frame header's claims.
+bool DataCanHoldImage(const JpegDecContext& c) {
+  const int64_t blocksPerMcu = c.yBlocksPerMcu + (c.chromaPresent ? 2 : 0);
+  const int64_t blocks = int64_t{c.mcuColumns} * c.mcuRows * blocksPerMcu;
+  const int64_t bytesLeft = c.inputStart + c.inputLength - c.cursor;
+  return 2 * blocks <= 8 * bytesLeft;
+}
+
+// Sizes the output block for the scale and lays the planes out in it.
+int32_t PrepareOutput(JpegDecContext& c, int32_t scale) {
+  if (scale != 0) {
+    c.paddedWidth = (((c.paddedWidth >> scale) + 15) & ~15) + 16;
+    c.paddedHeight = (((c.paddedHeight >> scale) + 15) & ~15) + 16;
+  }
+  const int64_t plane = int64_t{c.paddedWidth} * c.paddedHeight;
+  static constexpr int64_t kChromaEighths[6] = {0, 0, 4, 8, 8, 16};  // chroma size in eighths of a plane
+  const int64_t total = plane + plane * kChromaEighths[c.format] / 8;
+  // The capacity is a 32-bit count.
+  if (total > INT32_MAX) return RASTRUM_CODEC_FAILED;
+  if (c.blockCapacity < total) {
+    FreeOutputBlock(c);
+    c.yPlane = static_cast<uint8_t*>(::operator new[](static_cast<size_t>(total), kBlockAlignment, std::nothrow));
+    if (c.yPlane == nullptr) return RASTRUM_CODEC_FAILED;
+    c.blockCapacity = static_cast<int32_t>(total);
+  }
+  const int32_t w = c.paddedWidth;
+  c.yStep = w;
+  uint8_t* chroma = c.yPlane + plane;
+  switch (c.format) {
+    case 2:
+      c.cbStep = c.crStep = w / 2;
+      c.cbPlane = chroma;
+      c.crPlane = chroma + plane / 4;
+      break;
+    case 3:
+      c.cbStep = c.crStep = w / 2;
+      c.cbPlane = chroma;
+      c.crPlane = chroma + plane / 2;
+      break;
+    case 4:
+      c.cbStep = c.crStep = w;
+      c.cbPlane = chroma;
+      c.crPlane = chroma + plane / 2;
+      break;
+    case 5:
+      c.cbStep = c.crStep = w;
+      c.cbPlane = chroma;
+      c.crPlane = chroma + plane;
+      break;
+    default:
+      c.cbPlane = c.crPlane = nullptr;
+      c.cbStep = c.crStep = 0;
+      break;
+  }
+  return RASTRUM_CODEC_OK;
+}
+
+void FillSquare(uint8_t* dst, int32_t step, int32_t edge, uint8_t value) {
+  if (edge == 8) {
+    const uint64_t row = value * 0x0101010101010101ull;
+    for (int32_t y = 0; y < 8; ++y) std::memcpy(dst + y * step, &row, 8);
+    return;
+  }
+  for (int32_t y = 0; y < edge; ++y) std::memset(dst + y * step, value, static_cast<size_t>(edge));
+}
+
+// Moves the cursor past the next marker (any 0xFF, x with x not 0, after
+// optional fill bytes). False when the data end first.
+bool SkipPastMarker(BitReader& reader) {
+  const uint8_t* p = reader.cursor;
+  const uint8_t* end = reader.end;
+  for (;;) {
+    if (end - p < 2) return false;
+    if (*p++ != 0xFF) continue;
+    while (p < end && *p == 0xFF) ++p;
+    if (p == end) return false;
+    if (*p++ != 0) {
+      reader.cursor = p;
+      return true;
+    }
+  }
+}
+
+class ScanDecoder {
+ public:
+  ScanDecoder(JpegDecContext& c, int32_t scale) : c_(c), scale_(scale), edge_(8 >> scale), kernels_(Dec()) {
+    std::memset(coefficients_, 0, sizeof coefficients_);
+  }
+
+  int32_t Run() {
+    const int32_t hMax = c_.format == 2 || c_.format == 3 ? 2 : 1;
+    const int32_t vMax = c_.format == 2 || c_.format == 4 ? 2 : 1;
+    const bool restarts = c_.restartSeen && c_.restartInterval > 0;  // interval 0 turns restarts off
+    int32_t untilRestart = c_.restartInterval;
+    c_.reader.Start(c_.cursor, c_.inputStart + c_.inputLength);
+    for (int32_t mcuY = 0; mcuY < c_.mcuRows; ++mcuY) {
+      for (int32_t mcuX = 0; mcuX < c_.mcuColumns; ++mcuX) {
+        for (int32_t by = 0; by < vMax; ++by)
+          for (int32_t bx = 0; bx < hMax; ++bx) {
+            uint8_t* dst = c_.yPlane + ((mcuY * vMax + by) * c_.yStep + (mcuX * hMax + bx)) * edge_;
+            if (int32_t status = Block(0, dst, c_.yStep)) return status;
+          }
+        if (c_.chromaPresent) {
+          if (int32_t status = Block(1, c_.cbPlane + (mcuY * c_.cbStep + mcuX) * edge_, c_.cbStep)) return status;
+          if (int32_t status = Block(2, c_.crPlane + (mcuY * c_.crStep + mcuX) * edge_, c_.crStep)) return status;
+        }
+        const bool lastMcu = mcuY == c_.mcuRows - 1 && mcuX == c_.mcuColumns - 1;
+        if (restarts && --untilRestart <= 0 && !lastMcu) {
+          c_.reader.Reset();
+          if (!SkipPastMarker(c_.reader)) return RASTRUM_CODEC_FAILED;
+          predictors_[0] = predictors_[1] = predictors_[2] = 0;
+          untilRestart = c_.restartInterval;
+        }
+      }
+    }
+    return RASTRUM_CODEC_OK;
+  }
+
+ private:
+  int32_t Block(int component, uint8_t* dst, int32_t step) {
+    const int32_t end = DecodeBlock(c_.reader, c_.dcTable[component], c_.acTable[component],
+                                     predictors_[component], coefficients_);
+    if (end == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
+    if (end < 0) return RASTRUM_CODEC_FAILED;
+    const bool dcOnly = end == 1;
+    const float* dequant = c_.dequant[component];
+    if (dcOnly || scale_ == 3) {
+      // A block's mean is its DC term alone.
+      FillSquare(dst, step, edge_, DcSample(coefficients_[0], dequant));
+      if (dcOnly)
+        coefficients_[0] = 0;
+      else
+        std::memset(coefficients_, 0, sizeof coefficients_);
+    } else if (scale_ == 0) {
+      (end <= kLowEnd ? kernels_.idct8x8Low : kernels_.idct8x8)(coefficients_, dequant, dst, step);
+    } else if (scale_ == 1) {
+      kernels_.idct4x4(coefficients_, dequant, dst, step);
+    } else {
+      kernels_.idct2x2(coefficients_, dequant, dst, step);
+    }
+    return RASTRUM_CODEC_OK;
+  }
+
+  JpegDecContext& c_;
+  const int32_t scale_, edge_;
+  const DecKernels& kernels_;
+  int32_t predictors_[3] = {0, 0, 0};
+  alignas(32) int16_t coefficients_[64];
+};
+
+}  // namespace
+
+extern "C" {
+
+RASTRUM_API int32_t RASTRUM_CALL JpegDecInit(JpegDecContext** context) {
+  if (context == nullptr) return RASTRUM_CODEC_FAILED;
+  *context = new (std::nothrow) JpegDecContext();
+  return *context != nullptr ? RASTRUM_CODEC_OK : RASTRUM_CODEC_FAILED;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL JpegDecGetImageInfo(JpegDecContext* context, const JpegBitstream* stream,
+                                                     JpegImageInfo* info) {
+  if (context == nullptr || stream == nullptr || info == nullptr) return RASTRUM_CODEC_FAILED;
+  const int32_t status = ParseJpegHeaders(*context, stream->data, stream->length);
+  if (status != RASTRUM_CODEC_OK) return status;
+  info->width = context->width;
+  info->height = context->height;
+  info->samplingFormat = context->format;
+  return RASTRUM_CODEC_OK;
+}
+
+RASTRUM_API int32_t RASTRUM_CALL JpegDecDecode(JpegDecContext* context, const JpegBitstream* stream,
+                                               JpegDecodedImage* image) {
+  if (context == nullptr || stream == nullptr || image == nullptr) return RASTRUM_CODEC_FAILED;
+  JpegDecContext& c = *context;
+  if (int32_t status = ParseJpegHeaders(c, stream->data, stream->length)) return status;
+  if (int32_t status = BuildTables(c)) return status;
+  if (!DataCanHoldImage(c)) return RASTRUM_CODEC_MALFORMED;
+  const int32_t scale = image->scale & 3;
+  if (int32_t status = PrepareOutput(c, scale)) return status;
+  if (int32_t status = ScanDecoder(c, scale).Run()) return status;
+  image->y = c.yPlane;
+  image->yStep = c.yStep;
+  image->cb = c.cbPlane;
+  image->cbStep = c.cbStep;
+  image->cr = c.crPlane;
+  image->crStep = c.crStep;
+  image->width = c.width >> scale;
+  image->height = c.height >> scale;
+  image->samplingFormat = c.format;
+  return RASTRUM_CODEC_OK;
+}
+
+RASTRUM_API void RASTRUM_CALL JpegDecRelease(JpegDecContext* context) {
+  if (context == nullptr) return;
+  FreeOutputBlock(*context);
+  delete context;
+}
+
+}  // extern "C"

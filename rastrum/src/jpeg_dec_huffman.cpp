@@ -1,0 +1,210 @@
+#include "jpeg_dec_huffman.h"
+
+#include <cstring>
+
+#include "jpeg_dec_zigzag.h"
+
+namespace rastrum {
+namespace {
+
+// Refill keeps at least this many bits, enough for a 16-bit code and 15
+// magnitude bits.
+constexpr int32_t kSymbolBits = 31;
+
+inline bool HasFfByte(uint64_t v) {
+  const uint64_t inverted = ~v;
+  return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
+}
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_bswap64(v);
+}
+
+// Sign extension of a magnitude category's bits (T.81 F.12).
+inline int32_t Extend(uint32_t value, int32_t category) {
+  return value < (1u << (category - 1)) ? static_cast<int32_t>(value) - (1 << category) + 1
+                                        : static_cast<int32_t>(value);
+}
+
+// The reader's position held in registers for the length of a block; the
+// bytewise refill, rare, goes through the reader itself.
+struct LocalBits {
+  BitReader& reader;
+  uint64_t bits;
+  int32_t count;
+  const uint8_t* cursor;
+
+  explicit LocalBits(BitReader& r) : reader(r), bits(r.bits), count(r.count), cursor(r.cursor) {}
+  void Store() const {
+    reader.bits = bits;
+    reader.count = count;
+    reader.cursor = cursor;
+  }
+  void Ensure() {
+    if (count >= kSymbolBits) return;
+    if (!reader.atMarker && reader.end - cursor >= 8) {
+      const uint64_t next = LoadBigEndian64(cursor);
+      if (!HasFfByte(next)) {
+        // Whole bytes at once while the next eight hold no 0xFF (no stuffing, no marker).
+        const int32_t bytes = (64 - count) >> 3;
+        const int32_t keep = 64 - 8 * bytes;
+        bits |= (next >> keep << keep) >> count;
+        cursor += bytes;
+        count += 8 * bytes;
+        return;
+      }
+    }
+    Store();
+    reader.Refill();
+    bits = reader.bits;
+    count = reader.count;
+    cursor = reader.cursor;
+  }
+  void Consume(int32_t n) {
+    bits <<= n;
+    count -= n;
+  }
+  uint32_t Take(int32_t n) {
+    const uint32_t value = static_cast<uint32_t>(bits >> (64 - n));
+    Consume(n);
+    return value;
+  }
+  // For a kLongCode entry: the slow entry of the code at the reader's
+  // position, or 0 for a code the table does not hold.
+  int32_t LookUpLong(const HuffmanTable& table) const {
+    for (int32_t length = kLookaheadBits + 1; length <= 16; ++length) {
+      const int32_t code = static_cast<int32_t>(bits >> (64 - length));
+      if (code <= table.maxCode[length]) {
+        const int32_t index = table.valueOffset[length] + code;
+        if (index < 0 || index >= table.valueCount) return 0;
+        return table.values[index] << 16 | kSlowEntry | length;
+      }
+    }
+    return 0;
+  }
+};
+
+// The lookahead entry of a code of `length` bits (at most kLookaheadBits)
+// followed by `extra` further bits of the lookahead.
+int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTable) {
+  const int32_t run = dcTable ? 0 : symbol >> 4, size = dcTable ? symbol : symbol & 15;
+  const int32_t spare = kLookaheadBits - length;
+  if (size == 0 && (dcTable || run == 15))  // DC difference 0, or 16 zeros
+    return run << 8 | length;
+  if (size == 0 || length + size > kLookaheadBits) return symbol << 16 | kSlowEntry | length;
+  const int32_t value = Extend(extra >> (spare - size), size);
+  return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 8 | (length + size);
+}
+
+}  // namespace
+
+bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable, HuffmanTable& table) {
+  for (int32_t& entry : table.fast) entry = kSlowEntry | kLongCode;
+  int32_t code = 0, index = 0;
+  for (int32_t length = 1; length <= 16; ++length) {
+    const int32_t n = bits[length - 1];
+    table.valueOffset[length] = index - code;
+    table.maxCode[length] = n > 0 ? code + n - 1 : -1;
+    for (int32_t i = 0; i < n; ++i, ++code, ++index) {
+      // A canonical code that reaches 2^length would need more bits.
+      if (code >= (1 << length)) return false;
+      const uint8_t symbol = values[index];
+      if (dcTable && symbol > 15) return false;
+      if (length > kLookaheadBits) continue;
+      const int32_t spare = kLookaheadBits - length;
+      for (uint32_t extra = 0; extra < (1u << spare); ++extra)
+        table.fast[(code << spare) | static_cast<int32_t>(extra)] = LookaheadEntry(symbol, length, extra, dcTable);
+    }
+    code <<= 1;
+  }
+  table.valueCount = index;
+  std::memcpy(table.values, values, static_cast<size_t>(index));
+  return true;
+}
+
+void BitReader::Start(const uint8_t* data, const uint8_t* dataEnd) {
+  cursor = data;
+  end = dataEnd;
+  Reset();
+}
+
+void BitReader::Reset() {
+  bits = 0;
+  count = 0;
+  padding = 0;
+  atMarker = false;
+}
+
+void BitReader::Refill() {
+  while (count <= 56) {
+    if (atMarker || cursor >= end) {
+      count += 8;
+      padding += 8;
+      continue;
+    }
+    uint8_t byte = *cursor;
+    if (byte == 0xFF) {
+      if (end - cursor < 2 || cursor[1] != 0) {
+        atMarker = true;
+        continue;
+      }
+      cursor += 2;
+    } else {
+      ++cursor;
+    }
+    bits |= static_cast<uint64_t>(byte) << (56 - count);
+    count += 8;
+  }
+}
+
+int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
+                    int16_t* coefficients) {
+  LocalBits r(reader);
+  r.Ensure();
+  int32_t entry = dc.fast[r.bits >> (64 - kLookaheadBits)];
+  int32_t diff;
+  if (entry & kSlowEntry) {
+    if (entry & kLongCode) entry = r.LookUpLong(dc);
+    if (entry == 0) return kBlockCorrupt;
+    r.Consume(entry & 63);
+    const int32_t category = (entry >> 16) & 15;
+    diff = category != 0 ? Extend(r.Take(category), category) : 0;
+  } else {
+    r.Consume(entry & 63);
+    diff = entry >> 16;
+  }
+  // Wraps like the 16-bit coefficient it feeds instead of overflowing on hostile input.
+  predictor = static_cast<int16_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(diff));
+  coefficients[0] = static_cast<int16_t>(predictor);
+
+  int32_t k = 1;
+  for (; k < 64; ++k) {
+    r.Ensure();
+    entry = ac.fast[r.bits >> (64 - kLookaheadBits)];
+    int32_t value;
+    if (entry & kSlowEntry) {
+      if (entry & kLongCode) entry = r.LookUpLong(ac);
+      if (entry == 0) return kBlockCorrupt;
+      r.Consume(entry & 63);
+      const int32_t symbol = entry >> 16, size = symbol & 15;
+      k += symbol >> 4;
+      if (size == 0) {
+        if (symbol >> 4 != 15) break;  // end of block
+        continue;
+      }
+      value = Extend(r.Take(size), size);
+    } else {
+      r.Consume(entry & 63);
+      k += (entry >> 8) & 15;
+      value = entry >> 16;
+    }
+    if (k > 63) return kBlockCorrupt;
+    coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(value);
+  }
+  r.Store();
+  return reader.Overrun() ? kBlockTruncated : k;
+}
+
+}  // namespace rastrum

@@ -1,0 +1,66 @@
+// Baseline Huffman entropy decoding: decoding tables, the bit reader over
+// entropy-coded data, and the decoding of one 8×8 block of coefficients.
+#pragma once
+
+#include <cstdint>
+
+namespace rastrum {
+
+inline constexpr int kLookaheadBits = 10;
+
+// A lookahead entry. Bits 0..5: how many bits to consume. A plain entry (the
+// common case: a code whose magnitude bits also fit in the lookahead, or a
+// run of 16 zeros) has the zero run before the coefficient in bits 8..11 and
+// its value in bits 16..31, and consumes code and magnitude together. An entry
+// with kSlowEntry set has the symbol in bits 16..23 and consumes the code only:
+// an end of block, or magnitude bits past the lookahead. With kLongCode also
+// set, the code itself is longer than the lookahead.
+inline constexpr int32_t kSlowEntry = 1 << 6;
+inline constexpr int32_t kLongCode = 1 << 7;
+
+struct HuffmanTable {
+  int32_t fast[1 << kLookaheadBits];
+  // Largest code of each length (-1 when none) and the offset from a code of
+  // that length to its symbol's index in values.
+  int32_t maxCode[17];
+  int32_t valueOffset[17];
+  int32_t valueCount;
+  uint8_t values[256];
+};
+
+// Builds a decoding table from BITS and HUFFVAL. False when the counts
+// oversubscribe some code length, or for a DC table with a magnitude category
+// above 15.
+bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable, HuffmanTable& table);
+
+// Bits of entropy-coded data, most significant first, with byte stuffing
+// removed. At a marker or at the end of the data it supplies zero bits and
+// counts them as padding, so decoding never reads past either.
+struct BitReader {
+  const uint8_t* cursor;
+  const uint8_t* end;
+  uint64_t bits;    // the next `count` bits, left-aligned
+  int32_t count;
+  int32_t padding;  // how many of the buffered bits are padding
+  bool atMarker;    // cursor rests on the 0xFF of a marker
+
+  void Start(const uint8_t* data, const uint8_t* dataEnd);
+  // Drops the buffered bits; the cursor stays where reading stopped.
+  void Reset();
+  // Makes at least 57 bits available, padding past a marker or the end.
+  void Refill();
+  // True when a block used padding: the data ended before it did.
+  bool Overrun() const { return count < padding; }
+};
+
+inline constexpr int32_t kBlockCorrupt = -1;
+inline constexpr int32_t kBlockTruncated = -2;
+
+// Decodes one block into coefficients (kZigzagToBlock order, all zero on entry),
+// updating the DC predictor. Returns the zig-zag position where the block
+// ended (1 when it has only DC), kBlockCorrupt for a code the tables do not
+// hold or a coefficient past the block, kBlockTruncated when the data ran out.
+int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
+                    int16_t* coefficients);
+
+}  // namespace rastrum
