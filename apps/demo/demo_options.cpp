@@ -49,7 +49,6 @@ bool Apply(DemoOptions& options, const char* name, const char* value) {
 
 std::optional<DemoOptions> ParseOptions(int argc, char** argv) {
   DemoOptions options;
-  options.desktop = std::string(VEXA_SHARED_DATA) + "/desktop-1920x1080.png";
   for (int i = 1; i < argc; i += 2) {
     if (i + 1 >= argc || !Apply(options, argv[i], argv[i + 1])) {
       std::fprintf(stderr, "bad option: %s\n%s", argv[i], kUsage);

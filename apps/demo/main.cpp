@@ -18,6 +18,9 @@
 #include "platform/sim/sim_windows.h"
 #include "png_file.h"
 #include "psnr.h"
+#if defined(VEXA_DEMO_X11)
+#include "x11_screen.h"
+#endif
 
 namespace vexa::demo {
 namespace {
@@ -34,12 +37,48 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Where the desktop comes from: the image named, else the live screen of
+// $DISPLAY when an X server answers, else the bundled image.
+class DesktopSource {
+ public:
+  explicit DesktopSource(const std::string& path) : path_(path) {}
+
+  bool Read(Bgr888Image& desktop) {
+#if defined(VEXA_DEMO_X11)
+    if (path_.empty() && screen_.Grab(desktop)) {
+      live_ = true;
+      return true;
+    }
+#endif
+    if (path_.empty()) path_ = std::string(VEXA_SHARED_DATA) + "/desktop-1920x1080.png";
+    return ReadPngBgr(path_, desktop);
+  }
+  // Reads the live screen again; false for an image, which does not change.
+  bool Refresh(Bgr888Image& desktop) {
+#if defined(VEXA_DEMO_X11)
+    return live_ && screen_.Grab(desktop);
+#else
+    return false;
+#endif
+  }
+  std::string Name() const { return live_ ? "the live X screen" : path_; }
+
+ private:
+  std::string path_;
+  bool live_ = false;
+#if defined(VEXA_DEMO_X11)
+  X11Screen screen_;
+#endif
+};
+
 int Run(const DemoOptions& options) {
+  DesktopSource source(options.desktop);
   Bgr888Image desktop;
-  if (!ReadPngBgr(options.desktop, desktop)) {
-    std::fprintf(stderr, "can't read the desktop image %s\n", options.desktop.c_str());
+  if (!source.Read(desktop)) {
+    std::fprintf(stderr, "can't read the desktop %s\n", source.Name().c_str());
     return 1;
   }
+  std::printf("desktop: %s, %dx%d\n", source.Name().c_str(), desktop.width, desktop.height);
   sim::SimPc pc;
   sim::SimWindows windows;
   pc.libraries.InstallHostLibrary(kCodecLibraryName, VEXA_RASTRUM_PATH);
@@ -82,8 +121,13 @@ int Run(const DemoOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + std::chrono::seconds(options.seconds);
   uint32_t tick = 0;
-  for (auto next = start; next < end && !deviceLost; next += kPaintPeriod) {
+  for (auto next = start; std::chrono::steady_clock::now() < end && !deviceLost; next += kPaintPeriod) {
     std::this_thread::sleep_until(next);
+    Bgr888Image live;
+    if (source.Refresh(live) && live.width == desktop.width && live.height == desktop.height) {
+      desktop = std::move(live);
+      mirror.SetDesktop(desktop.pixels, desktop.width, desktop.height);
+    }
     mirror.Paint(++tick);
     windows.PumpMessages();
   }
