@@ -40,6 +40,7 @@ enum RastrumStatus {
   RASTRUM_OK = 0,
   RASTRUM_ERR_SIZE = -6,          /* width or height below the operation's minimum */
   RASTRUM_ERR_NULL = -8,          /* a null pointer */
+  RASTRUM_ERR_NO_MEMORY = -9,     /* a work area could not be allocated */
   RASTRUM_ERR_STEP = -14,         /* a step that is not positive */
   RASTRUM_ERR_INTERPOLATION = -22,/* a resize mode that cannot apply */
   RASTRUM_ERR_CHANNEL_ORDER = -60,/* a channel order value outside 0..3 */

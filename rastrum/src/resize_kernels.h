@@ -1,0 +1,95 @@
+// Row kernels of the resize. Every filter is separable and runs as two passes
+// over fixed-point weight tables: the source rows of one destination row are
+// summed into 16-bit samples, then each destination pixel sums its source
+// columns. Vector and scalar kernels do the same integer arithmetic, so they
+// agree to the byte.
+#pragma once
+
+#include <cstdint>
+
+#include "simd_level.h"
+
+namespace rastrum {
+
+// A destination index's weights sum to 1 << kResizeWeightBits, except for
+// small row weights and the column weights paired with them (resize_plan.h).
+inline constexpr int kResizeWeightBits = 14;
+// Fraction bits of the row pass's samples: with 6, the overshoot of the cubic
+// and Lanczos lobes (about 1.3 × 255) still fits a signed 16-bit sample. The
+// small-weight row pass leaves its weights' total per level instead.
+inline constexpr int kResizeSampleFractionBits = 6;
+inline constexpr int kRowPassShift = kResizeWeightBits - kResizeSampleFractionBits;
+inline constexpr int kColumnPassShift = kResizeWeightBits + kResizeSampleFractionBits;
+// Small row weights fit signed bytes, and 255 times their total a 16-bit sample.
+inline constexpr int kSmallRowTotal = 127;
+// Samples a column kernel may read past the last source pixel's (a whole
+// block window); the caller zeroes them.
+inline constexpr int kResizeSampleSlack = 64;
+
+// The column plan regrouped for kernels that permute samples: destination
+// samples (pixel x, channel c at x * channels + c) in blocks of
+// kColumnBlockSamples, each reading a window of kColumnBlockWindow samples from
+// windowStart[block]. For each destination sample, the window indices of its
+// first two taps (each further pair is two pixels on), and per tap pair its
+// two weights, ordered for pmaddwd.
+inline constexpr int kColumnBlockSamples = 16;
+inline constexpr int kColumnBlockWindow = 64;
+struct ColumnBlocks {
+  int32_t count;  // whole blocks; zero when some block's taps do not fit its window
+  const int32_t* windowStart;
+  const int16_t* index;    // count × 2 kColumnBlockSamples
+  const int16_t* weights;  // count × tap pairs × 2 kColumnBlockSamples
+};
+
+// Destination pixel x sums `taps` source pixels from first[x] on, weighted by
+// weights[x * taps + t]. taps is even so vector kernels can take pairs.
+struct ColumnPlan {
+  int32_t taps;
+  const int32_t* first;
+  const int16_t* weights;
+  // The same weights for the per-pixel vector kernels: tap pair p of pixel x
+  // as four copies of its two weights at (p * width + x) * 8, so neighbouring
+  // pixels' copies lie side by side.
+  int32_t width;
+  const int16_t* pairWeights;
+  ColumnBlocks blocks;
+};
+
+// Destination pixels [begin, end) of one row; dst is the row's first pixel.
+using FilterColumnsKernel = void (*)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end,
+                                     uint8_t* dst);
+
+struct ResizeKernels {
+  // out[i] for i in [begin, end) = the weighted sum of rows[k][i], k < count
+  // (count even), with kRowPassShift fraction bits dropped and rounded.
+  void (*filterRows)(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
+                     int16_t* out);
+  // The same with whole-number weights of at most kSmallRowTotal in all: the
+  // exact sum, nothing dropped.
+  void (*filterRowsSmall)(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
+                          int16_t* out);
+  FilterColumnsKernel filterColumnsC1;
+  FilterColumnsKernel filterColumnsC3;
+  // Four samples per source pixel; bytes 0..2 of 4-byte pixels written, byte 3 kept.
+  FilterColumnsKernel filterColumnsAC4;
+  // Whether the column kernels read ColumnPlan::blocks, so it is worth building.
+  bool usesColumnBlocks;
+};
+
+// The column kernel of a table for 1, 3 or 4 (AC4) samples per source pixel.
+inline FilterColumnsKernel FilterColumnsFor(const ResizeKernels& table, int samplesPerPixel) {
+  return samplesPerPixel == 1   ? table.filterColumnsC1
+         : samplesPerPixel == 3 ? table.filterColumnsC3
+                                : table.filterColumnsAC4;
+}
+
+const ResizeKernels& Resize();
+const ResizeKernels& ResizeAt(SimdLevel level);
+
+void UpgradeResizeGeneric(ResizeKernels& table);
+void UpgradeResizeSse2(ResizeKernels& table);
+void UpgradeResizeSsse3(ResizeKernels& table);
+void UpgradeResizeAvx2(ResizeKernels& table);
+void UpgradeResizeAvx512(ResizeKernels& table);
+
+}  // namespace rastrum

@@ -1,0 +1,177 @@
+// Resize exports: argument checks, the choice of filter, and the two passes
+// run row by row over the weight tables of both axes.
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "image_checks.h"
+#include "resize_kernels.h"
+#include "resize_plan.h"
+
+using namespace rastrum;
+
+namespace {
+
+enum class PixelKind { kC1, kC3, kAC4 };
+
+int SamplesPerPixel(PixelKind kind) { return kind == PixelKind::kC1 ? 1 : kind == PixelKind::kC3 ? 3 : 4; }
+
+struct Planes {
+  const uint8_t* src[3];
+  uint8_t* dst[3];
+  int count;
+};
+
+struct Geometry {
+  int32_t srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight;
+};
+
+// Mode modulo 8, negative modes included; 5..7 act as bilinear. Small sources
+// step down to the next simpler filter that still has pixels enough around it.
+ResizeFilter SelectFilter(int32_t mode, int32_t srcWidth, int32_t srcHeight) {
+  static constexpr ResizeFilter kByMode[8] = {ResizeFilter::kNearest,  ResizeFilter::kBilinear, ResizeFilter::kBicubic,
+                                              ResizeFilter::kArea,     ResizeFilter::kLanczos,  ResizeFilter::kBilinear,
+                                              ResizeFilter::kBilinear, ResizeFilter::kBilinear};
+  ResizeFilter filter = kByMode[((mode % 8) + 8) % 8];
+  const int32_t smaller = std::min(srcWidth, srcHeight);
+  if (filter == ResizeFilter::kLanczos && smaller < 8) filter = ResizeFilter::kBicubic;
+  if (filter == ResizeFilter::kBicubic && smaller < 4) filter = ResizeFilter::kBilinear;
+  if (filter == ResizeFilter::kBilinear && smaller < 2) filter = ResizeFilter::kNearest;
+  return filter;
+}
+
+// The weight tables of both axes. The row pass's samples carry a fixed number
+// of units per source level (2^kResizeSampleFractionBits, or the small row
+// weights' total), so the column weights add up to 2^kColumnPassShift over it
+// and the column pass drops it again.
+struct Plans {
+  AxisPlan rows, columns;
+  bool smallRows;  // row weights are small whole numbers for filterRowsSmall
+};
+
+Plans BuildPlans(ResizeFilter filter, const Geometry& g) {
+  constexpr int32_t kTotal = 1 << kResizeWeightBits;
+  if (filter != ResizeFilter::kArea)
+    return {BuildFilterPlan(filter, g.srcHeight, g.dstHeight, kTotal),
+            BuildFilterPlan(filter, g.srcWidth, g.dstWidth, kTotal), false};
+  // Usual reductions (1080 to 480 rows: boundaries on quarter rows) sum their
+  // rows exactly with byte weights, at twice the speed of 16-bit ones.
+  if (const int32_t small = SmallAreaTotal(g.srcHeight, g.dstHeight)) {
+    const int32_t columnTotal = ((1 << kColumnPassShift) + small - 1) / small;
+    return {BuildAreaPlan(g.srcHeight, g.dstHeight, small), BuildAreaPlan(g.srcWidth, g.dstWidth, columnTotal), true};
+  }
+  return {BuildAreaPlan(g.srcHeight, g.dstHeight, kTotal), BuildAreaPlan(g.srcWidth, g.dstWidth, kTotal), false};
+}
+
+// The source rows of destination row y with a non-zero weight, an even number
+// of them as the kernels take pairs: an odd one out gets a zero-weighted
+// partner. sources and weights hold taps + 1 entries.
+template <class Weight>
+int32_t GatherRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_t step, const uint8_t** sources,
+                   Weight* weights) {
+  const int16_t* planned = rows.weights.data() + static_cast<std::ptrdiff_t>(y) * rows.taps;
+  int32_t count = 0;
+  for (int32_t t = 0; t < rows.taps; ++t) {
+    if (planned[t] == 0) continue;
+    sources[count] = Row(plane, step, rows.first[y] + t);
+    weights[count++] = static_cast<Weight>(planned[t]);
+  }
+  if (count % 2 != 0) {
+    sources[count] = sources[count - 1];
+    weights[count++] = 0;
+  }
+  return count;
+}
+
+void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, const Plans& plans) {
+  const ResizeKernels& kernels = Resize();
+  const FilterColumnsKernel filterColumns = FilterColumnsFor(kernels, SamplesPerPixel(kind));
+  const int32_t rowLength = g.srcWidth * SamplesPerPixel(kind);
+  std::vector<int16_t> samples(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0);
+  const std::size_t slots = static_cast<std::size_t>(plans.rows.taps) + 1;
+  std::vector<const uint8_t*> sources(slots);
+  std::vector<int16_t> weights(slots);
+  std::vector<int8_t> smallWeights(slots);
+  const ColumnTables columnTables(plans.columns, SamplesPerPixel(kind), kernels.usesColumnBlocks);
+  const ColumnPlan& columnPlan = columnTables.Plan();
+  for (int p = 0; p < planes.count; ++p) {
+    for (int32_t y = 0; y < g.dstHeight; ++y) {
+      if (plans.smallRows) {
+        const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), smallWeights.data());
+        kernels.filterRowsSmall(sources.data(), smallWeights.data(), count, 0, rowLength, samples.data());
+      } else {
+        const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), weights.data());
+        kernels.filterRows(sources.data(), weights.data(), count, 0, rowLength, samples.data());
+      }
+      filterColumns(samples.data(), columnPlan, 0, g.dstWidth, Row(planes.dst[p], g.dstStep, y));
+    }
+  }
+}
+
+int32_t ResizeImage(const Planes& planes, const Geometry& g, int32_t mode, PixelKind kind) {
+  const ResizeFilter filter = SelectFilter(mode, g.srcWidth, g.srcHeight);
+  if (filter == ResizeFilter::kArea && (g.dstWidth > g.srcWidth || g.dstHeight > g.srcHeight))
+    return RASTRUM_ERR_INTERPOLATION;
+  // A row of 16-bit samples must be addressable with 32-bit indices.
+  if (static_cast<int64_t>(g.srcWidth) * SamplesPerPixel(kind) > INT32_MAX - kResizeSampleSlack)
+    return RASTRUM_ERR_NO_MEMORY;
+  try {
+    ResizePlanes(planes, g, kind, BuildPlans(filter, g));
+  } catch (const std::bad_alloc&) {
+    return RASTRUM_ERR_NO_MEMORY;
+  } catch (const std::length_error&) {  // tables longer than a vector can hold
+    return RASTRUM_ERR_NO_MEMORY;
+  }
+  return RASTRUM_OK;
+}
+
+int32_t CheckSizes(const Geometry& g) {
+  const bool positive = g.srcWidth > 0 && g.srcHeight > 0 && g.dstWidth > 0 && g.dstHeight > 0;
+  return positive ? RASTRUM_OK : RASTRUM_ERR_SIZE;
+}
+
+int32_t ResizePacked(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                     int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode, PixelKind kind) {
+  const Geometry g{srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight};
+  if (AnyNull({src, dst})) return RASTRUM_ERR_NULL;
+  if (AnyStepNotPositive({srcStep, dstStep})) return RASTRUM_ERR_STEP;
+  if (int32_t status = CheckSizes(g)) return status;
+  return ResizeImage({{src}, {dst}, 1}, g, mode, kind);
+}
+
+}  // namespace
+
+extern "C" {
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeC1(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                          uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                          int32_t mode) {
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kC1);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeC3(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                          uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                          int32_t mode) {
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kC3);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeAC4(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
+                                           uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
+                                           int32_t mode) {
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kAC4);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeP3(const uint8_t* src0, const uint8_t* src1, const uint8_t* src2,
+                                          int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst0,
+                                          uint8_t* dst1, uint8_t* dst2, int32_t dstStep, int32_t dstWidth,
+                                          int32_t dstHeight, int32_t mode) {
+  const Geometry g{srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight};
+  if (AnyNull({src0, src1, src2, dst0, dst1, dst2})) return RASTRUM_ERR_NULL;
+  if (AnyStepNotPositive({srcStep, dstStep})) return RASTRUM_ERR_STEP;
+  if (int32_t status = CheckSizes(g)) return status;
+  return ResizeImage({{src0, src1, src2}, {dst0, dst1, dst2}, 3}, g, mode, PixelKind::kC1);
+}
+
+}  // extern "C"

@@ -1,0 +1,108 @@
+// AVX-512 resize kernels: the byte-weight row pass 64 bytes a step, and the
+// column pass 16 destination samples at once, their tap pairs gathered from a
+// 64-sample window with one vpermt2w each, so its cost grows with the samples
+// rather than with a load and shuffle per pixel.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "../resize_kernels.h"
+#include "resize_pairs.h"
+
+// GCC 12 takes the undefined pass-through operand inside its own AVX-512
+// intrinsics for an uninitialised read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace rastrum {
+namespace {
+
+struct Wide512 {
+  using Vector = __m512i;
+  static constexpr int32_t kBytes = 64;
+  static Vector Broadcast(const int8_t* weights) {
+    int16_t pair;
+    std::memcpy(&pair, weights, sizeof pair);
+    return _mm512_set1_epi16(pair);
+  }
+  static Vector Zero() { return _mm512_setzero_si512(); }
+  static Vector Load(const uint8_t* p) { return _mm512_loadu_si512(p); }
+  static Vector UnpackLo8(Vector a, Vector b) { return _mm512_unpacklo_epi8(a, b); }
+  static Vector UnpackHi8(Vector a, Vector b) { return _mm512_unpackhi_epi8(a, b); }
+  static Vector MaddUbs(Vector a, Vector b) { return _mm512_maddubs_epi16(a, b); }
+  static Vector Add16(Vector a, Vector b) { return _mm512_add_epi16(a, b); }
+  // Unpacking works within 128-bit lanes: low holds columns 0-7 of each
+  // 16-column lane, high 8-15; the lanes' halves go back in order.
+  static void Store(int16_t* out, Vector low, Vector high) {
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high));
+    _mm512_storeu_si512(out + 32, _mm512_permutex2var_epi64(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high));
+  }
+};
+
+// Block b's 16 sums, each still carrying kColumnPassShift fraction bits;
+// kPairs tap pairs when fixed, else pairs.
+template <int kIn, int kPairs>
+inline __m512i BlockSums(const int16_t* samples, const ColumnBlocks& blocks, int32_t variablePairs, int64_t b) {
+  const int32_t pairs = kPairs > 0 ? kPairs : variablePairs;
+  const int16_t* window = samples + blocks.windowStart[b];
+  const __m512i low = _mm512_loadu_si512(window), high = _mm512_loadu_si512(window + 32);
+  const int16_t* weights = blocks.weights + b * pairs * 2 * kColumnBlockSamples;
+  // Each tap pair reads two pixels further into the window than the last.
+  __m512i index = _mm512_loadu_si512(blocks.index + b * 2 * kColumnBlockSamples);
+  __m512i sum = _mm512_set1_epi32(1 << (kColumnPassShift - 1));
+  for (int32_t p = 0; p < pairs; ++p, weights += 2 * kColumnBlockSamples) {
+    const __m512i gathered = _mm512_permutex2var_epi16(low, index, high);
+    sum = _mm512_add_epi32(sum, _mm512_madd_epi16(gathered, _mm512_loadu_si512(weights)));
+    index = _mm512_add_epi16(index, _mm512_set1_epi16(2 * kIn));
+  }
+  return _mm512_srai_epi32(sum, kColumnPassShift);
+}
+
+template <int kIn>
+void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
+  const ColumnBlocks& blocks = plan.blocks;
+  const FilterColumnsKernel pixels = FilterColumnsFor(ResizeAt(SimdLevel::kAvx2), kIn);
+  // The whole blocks inside [begin, end); pixels the blocks split are done
+  // whole by the level below, writing the same bytes again.
+  const int64_t firstBlock = (int64_t(begin) * kIn + kColumnBlockSamples - 1) / kColumnBlockSamples;
+  const int64_t lastBlock = std::min<int64_t>(blocks.count, int64_t(end) * kIn / kColumnBlockSamples);
+  if (firstBlock >= lastBlock) return pixels(samples, plan, begin, end, dst);
+  pixels(samples, plan, begin, static_cast<int32_t>((firstBlock * kColumnBlockSamples + kIn - 1) / kIn), dst);
+  WithFixedPairs(plan.taps / 2, [&](auto fixed) {
+    constexpr int kPairs = decltype(fixed)::value;
+    const int32_t pairs = plan.taps / 2;
+    // AC4 skips every fourth byte.
+    constexpr __mmask64 kWrite = kIn == 4 ? 0x7777777777777777ull : ~0ull;
+    // packs and packus interleave their 128-bit lanes; this puts them back.
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    int64_t b = firstBlock;
+    for (; b + 4 <= lastBlock; b += 4) {
+      const __m512i low = _mm512_packs_epi32(BlockSums<kIn, kPairs>(samples, blocks, pairs, b),
+                                             BlockSums<kIn, kPairs>(samples, blocks, pairs, b + 1));
+      const __m512i high = _mm512_packs_epi32(BlockSums<kIn, kPairs>(samples, blocks, pairs, b + 2),
+                                              BlockSums<kIn, kPairs>(samples, blocks, pairs, b + 3));
+      const __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(low, high));
+      _mm512_mask_storeu_epi8(dst + b * kColumnBlockSamples, kWrite, bytes);
+    }
+    for (; b < lastBlock; ++b) {
+      const __m512i sums = _mm512_max_epi32(BlockSums<kIn, kPairs>(samples, blocks, pairs, b), _mm512_setzero_si512());
+      _mm_mask_storeu_epi8(dst + b * kColumnBlockSamples, static_cast<__mmask16>(kWrite), _mm512_cvtusepi32_epi8(sums));
+    }
+  });
+  pixels(samples, plan, static_cast<int32_t>(lastBlock * kColumnBlockSamples / kIn), end, dst);
+}
+
+}  // namespace
+
+void UpgradeResizeAvx512(ResizeKernels& table) {
+  table.filterRowsSmall = FilterRowsSmallWith<Wide512, SimdLevel::kAvx2>;
+  table.filterColumnsC1 = FilterColumnsAvx512<1>;
+  table.filterColumnsC3 = FilterColumnsAvx512<3>;
+  table.filterColumnsAC4 = FilterColumnsAvx512<4>;
+  table.usesColumnBlocks = true;
+}
+
+}  // namespace rastrum
