@@ -3,8 +3,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
+#include "engine/capture_worker.h"
 #include "platform/os_handle.h"
 
 namespace vexa {
@@ -16,10 +18,39 @@ inline constexpr size_t kInterfacePathCount = 128;
 inline constexpr size_t kPathBufferSize = 256;
 using PathBuffer = std::array<char, kPathBufferSize>;
 
+
+// The shared frame file as mapped: the view and how many bytes it holds.
+struct FrameFileView {
+  OsHandle frameFile = kInvalidHandle;
+  OsHandle frameMapping = kInvalidHandle;
+  const uint8_t* frameView = nullptr;
+  uint64_t viewSize = 0;
+};
+
 // The engine's process-wide state: one instance, owned by the program.
+// Fields the capture thread reads while the control side may change them
+// are atomics; the frame file's view is guarded by frameLock.
 struct CaptureState {
-  // Read by the capture thread every frame, changed by the control side.
   std::atomic<int32_t> displayMode{MirrorFull};
+  std::atomic<int32_t> speedMode{0};
+  std::atomic<int32_t> qualityFormat{0};
+  std::atomic<int32_t> chipClass{0};
+  std::atomic<int32_t> deviceWidth{0};
+  std::atomic<int32_t> deviceHeight{0};
+  std::atomic<int32_t> desktopWidth{0};
+  std::atomic<int32_t> desktopHeight{0};
+  std::atomic<int32_t> atOriginalResolution{0};
+  std::atomic<int32_t> savedWidth{0};
+  std::atomic<int32_t> savedHeight{0};
+  std::atomic<int32_t> savedFrequency{0};
+  std::atomic<int32_t> savedBitsPerPel{0};
+  std::unique_ptr<CaptureWorker> worker;
+  int64_t clockEpoch = 0;
+
+  // The capture thread holds frameLock from taking the view to the end of
+  // the colour conversion, so the view is never unmapped under its reads.
+  std::mutex frameLock;
+  FrameFileView frame;
 
   OsHandle inPipe = kInvalidHandle;   // "PIPE00", device to host
   OsHandle outPipe = kInvalidHandle;  // "PIPE01", host to device

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vexa::demo {
+
+struct DemoOptions {
+  int32_t seconds = 10;
+  int32_t deviceWidth = 800;
+  int32_t deviceHeight = 480;
+  int32_t chipClass = 0;  // 0 CH_01, 1 CH_03, 2 CH_05
+  bool jpeg = true;       // false: raw YCbCr, its layout chosen by chip and width
+  std::string desktop;    // PNG of the desktop; empty: the live X screen or the bundled image
+  std::string outDir = "demo-out";
+};
+
+// The options from the command line; nothing (after printing why) when they
+// don't parse.
+std::optional<DemoOptions> ParseOptions(int argc, char** argv);
+
+}  // namespace vexa::demo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/library_loader.h"
+#include "rastrum/include/rastrum.h"
+
+namespace vexa {
+
+inline constexpr char kCodecLibraryName[] =
+#if defined(_WIN32)
+    "rastrum.dll";
+#else
+    "librastrum.so";
+#endif
+
+// The codec entry points the engine calls, bound by name from the library
+// loaded at run time; nothing of the library is linked at build time.
+struct CodecApi {
+  decltype(&::ImgLibInitStatic) ImgLibInitStatic = nullptr;
+  decltype(&::ResizeC3) ResizeC3 = nullptr;
+  decltype(&::MirrorRGB888) MirrorRGB888 = nullptr;
+  decltype(&::FastCopyRGB888) FastCopyRGB888 = nullptr;
+  decltype(&::RGB32ToRGB888) RGB32ToRGB888 = nullptr;
+  decltype(&::SwapC4ToC3) SwapC4ToC3 = nullptr;
+  decltype(&::RGB888ToYCbCr444PlanarJPEG) RGB888ToYCbCr444PlanarJPEG = nullptr;
+  decltype(&::YCbCr444PlanarTo422Planar) YCbCr444PlanarTo422Planar = nullptr;
+  decltype(&::YCbCr422PlanarToInterleaved) YCbCr422PlanarToInterleaved = nullptr;
+  decltype(&::YCbCr444PlanarTo420Planar) YCbCr444PlanarTo420Planar = nullptr;
+  decltype(&::YCbCr420PlanarToSemiPlanar) YCbCr420PlanarToSemiPlanar = nullptr;
+  decltype(&::JpegEncInit) JpegEncInit = nullptr;
+  decltype(&::JpegEncRelease) JpegEncRelease = nullptr;
+  decltype(&::JpegEncEncodeYCbCr420Planar) JpegEncEncodeYCbCr420Planar = nullptr;
+  decltype(&::JpegEncEncodeRGB888) JpegEncEncodeRGB888 = nullptr;
+};
+
+inline constexpr int kCodecExportCount = 15;
+// The export names in binding order.
+extern const char* const kCodecExportNames[kCodecExportCount];
+
+// The loaded codec library and its bound table.
+class CodecLibrary {
+ public:
+  CodecLibrary(LibraryLoader& loader, Clock& clock) : loader_(loader), clock_(clock) {}
+
+  // 0 when loaded (also when it already was), -1 when the library, one of
+  // the exports or its initialisation fails; a failed load unloads again so
+  // a later call can't report success over an incomplete table.
+  int LoadCodecLibrary(int64_t& clockEpoch);
+  int UnloadCodecLibrary();
+  bool Loaded() const { return module_ != nullptr; }
+  const CodecApi& Api() const { return api_; }
+
+ private:
+  bool BindExports();
+
+  LibraryLoader& loader_;
+  Clock& clock_;
+  std::unique_ptr<LoadedLibrary> module_;
+  CodecApi api_;
+};
+
+}  // namespace vexa

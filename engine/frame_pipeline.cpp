@@ -1,0 +1,147 @@
+#include "engine/frame_pipeline.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+namespace vexa {
+namespace {
+
+// Whole 16x16 blocks of 3-byte pixels covering w x h.
+size_t BlockBytes(int32_t width, int32_t height) {
+  return static_cast<size_t>((height + 15) / 16) * static_cast<size_t>((width + 15) / 16) * 768;
+}
+
+size_t Rgb888Bytes(int32_t width, int32_t height) {
+  return 3 * static_cast<size_t>(width) * static_cast<size_t>(height);
+}
+
+// Resizes to exactly `size` bytes, zero-filled; false (and empty) when the
+// memory is not there.
+bool Allocate(std::vector<uint8_t>& buffer, size_t size) {
+  try {
+    std::vector<uint8_t>().swap(buffer);
+    buffer.resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    std::vector<uint8_t>().swap(buffer);
+    return false;
+  }
+}
+
+bool GrowTo(std::vector<uint8_t>& buffer, size_t size) { return buffer.size() >= size || Allocate(buffer, size); }
+
+}  // namespace
+
+int64_t RawFrameLength(int32_t format, int32_t width, int32_t height) {
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  if (format == FrameYuv420SemiPlanar) return (3 * pixels) / 2;
+  if (format == FrameYuv422Interleaved) return 2 * pixels;
+  return 0;
+}
+
+bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
+                            int32_t sourceFormat, int32_t mirror) {
+  if (image == nullptr || width < 1 || height < 1) return false;
+  if (sourceFormat != SourceRgb32 && sourceFormat != SourceRgb888 && sourceFormat != SourceSwappedC4) return false;
+  const size_t size = BlockBytes(width, height);
+  if (capture_.size() != size && !Allocate(capture_, size)) return false;
+  uint8_t* b = capture_.data();
+  const int32_t step = 3 * width;
+  if (sourceFormat == SourceRgb32) {
+    codec_.RGB32ToRGB888(image, stride, b, step, width, height);
+  } else if (sourceFormat == SourceRgb888) {
+    codec_.FastCopyRGB888(image, stride, b, step, width, height);
+  } else {
+    // The mirror driver stores green, blue, red, fourth byte.
+    static constexpr int32_t kOrder[3] = {1, 0, 2};
+    codec_.SwapC4ToC3(image, stride, b, step, width, height, kOrder);
+  }
+  if (mirror != 0) codec_.MirrorRGB888(b, step, width, height, 0);
+  if (dumps_ != nullptr) dumps_->DumpBitmap(b, width, height, 0, 0, step);
+  captureWidth_ = width;
+  captureHeight_ = height;
+  return true;
+}
+
+const uint8_t* FramePipeline::ScaledSource(int32_t tw, int32_t th) {
+  if (tw == captureWidth_ && th == captureHeight_) return capture_.data();
+  if (scratch_.empty()) return nullptr;
+  // Supersampling only reduces; a target larger than the capture in either
+  // direction (the 1:1 mode on a wide device) is enlarged bilinearly instead
+  // of being sent stale content.
+  const bool enlarges = tw > captureWidth_ || th > captureHeight_;
+  const int32_t filter = enlarges ? RASTRUM_RESIZE_BILINEAR : RASTRUM_RESIZE_SUPERSAMPLE;
+  const int32_t result = codec_.ResizeC3(capture_.data(), 3 * captureWidth_, captureWidth_, captureHeight_,
+                                         scratch_.data(), 3 * tw, tw, th, filter);
+  return result < 0 ? nullptr : scratch_.data();
+}
+
+int32_t FramePipeline::Produce(int32_t tw, int32_t th, int32_t format, int32_t quality) {
+  if (captureWidth_ < 1 || tw < 1 || th < 1) return 0;
+  if (!GrowTo(output_, Rgb888Bytes(tw, th))) return 0;
+  const size_t blockBytes = BlockBytes(tw, th);
+  GrowTo(scratch_, blockBytes);
+  GrowTo(planar_, blockBytes);
+  const uint8_t* source = ScaledSource(tw, th);
+  if (source == nullptr) return 0;
+  if (format == FrameJpeg) return EncodeJpeg(source, tw, th, quality);
+  if (scratch_.empty() || planar_.empty()) return 0;
+  if (format == FrameYuv420SemiPlanar) return PackYuv420(source, tw, th);
+  if (format == FrameYuv422Interleaved) return PackYuv422(source, tw, th);
+  return 0;
+}
+
+int32_t FramePipeline::EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th, int32_t quality) {
+  const int32_t capacity = static_cast<int32_t>(std::min<size_t>(output_.size(), INT32_MAX));
+  int32_t q = quality;
+  JpegEncContext* encoder = nullptr;
+  if (codec_.JpegEncInit(&encoder, tw, th, kEncoderFormatRgb888, q) != 0) return 0;
+  for (;;) {
+    const int32_t length = codec_.JpegEncEncodeRGB888(encoder, source, 3 * tw, output_.data(), capacity);
+    codec_.JpegEncRelease(encoder);
+    lastQuality_ = q;
+    // An encoder error (or a count past the buffer) is no frame, never a length.
+    if (length < 0 || length > capacity) return 0;
+    if (length <= kJpegFrameLimit) {
+      if (dumps_ != nullptr) dumps_->DumpJpeg(output_.data(), length);
+      return length;
+    }
+    // Still too large at the lowest quality: drop the frame rather than send
+    // one the device can't hold.
+    if (q <= kLowestQuality) return 0;
+    q = std::max(q - kQualityStep, kLowestQuality);
+    encoder = nullptr;
+    if (codec_.JpegEncInit(&encoder, tw, th, kEncoderFormatRgb888, q) != 0) return length;
+  }
+}
+
+int32_t FramePipeline::PackYuv420(const uint8_t* source, int32_t tw, int32_t th) {
+  const size_t plane = static_cast<size_t>(tw) * static_cast<size_t>(th);
+  const int32_t hw = tw / 2;
+  const size_t hh = static_cast<size_t>(th / 2);
+  uint8_t* p = planar_.data();
+  uint8_t* s = scratch_.data();
+  uint8_t* o = output_.data();
+  codec_.RGB888ToYCbCr444PlanarJPEG(source, 3 * tw, p, p + plane, p + 2 * plane, tw, tw, th);
+  codec_.YCbCr444PlanarTo420Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw,
+                                   s + plane + static_cast<size_t>(hw) * hh, hw, tw, th);
+  codec_.YCbCr420PlanarToSemiPlanar(s, tw, s + plane, hw, s + plane + static_cast<size_t>(hw) * hh, hw, o, tw,
+                                    o + plane, 2 * hw, tw, th);
+  return static_cast<int32_t>(RawFrameLength(FrameYuv420SemiPlanar, tw, th));
+}
+
+int32_t FramePipeline::PackYuv422(const uint8_t* source, int32_t tw, int32_t th) {
+  const size_t plane = static_cast<size_t>(tw) * static_cast<size_t>(th);
+  const int32_t hw = tw / 2;
+  const size_t crOffset = static_cast<size_t>(th) * static_cast<size_t>(tw + hw);
+  uint8_t* p = planar_.data();
+  uint8_t* s = scratch_.data();
+  codec_.RGB888ToYCbCr444PlanarJPEG(source, 3 * tw, p, p + plane, p + 2 * plane, tw, tw, th);
+  codec_.YCbCr444PlanarTo422Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw, s + crOffset, hw,
+                                   tw, th);
+  codec_.YCbCr422PlanarToInterleaved(s, tw, s + plane, hw, s + crOffset, hw, output_.data(), 2 * tw, tw, th);
+  return static_cast<int32_t>(RawFrameLength(FrameYuv422Interleaved, tw, th));
+}
+
+}  // namespace vexa

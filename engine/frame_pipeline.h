@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/capture_state.h"
+#include "engine/capture_worker.h"
+#include "engine/codec_api.h"
+#include "engine/frame_dumps.h"
+
+namespace vexa {
+
+inline constexpr int32_t kJpegFrameLimit = 133120;
+inline constexpr int32_t kQualityStep = 5;
+inline constexpr int32_t kLowestQuality = 1;
+// The JPEG encoder's output layout selector the engine always asks for.
+inline constexpr int32_t kEncoderFormatRgb888 = 1;
+
+// Bytes of a frame of `format` at w x h for the raw YCbCr formats.
+int64_t RawFrameLength(int32_t format, int32_t width, int32_t height);
+
+// One frame's pixel work, from the grabbed desktop image to the bytes sent
+// for each target, through the codec's entry points. The buffers live from
+// frame to frame; a buffer that can't be allocated drops the frames that need it.
+class FramePipeline {
+ public:
+  FramePipeline(const CodecApi& codec, FrameDumps* dumps) : codec_(codec), dumps_(dumps) {}
+
+  // Converts the grabbed image into 3-byte pixels in the capture buffer.
+  // False when the frame is skipped (no image, empty size, unknown source
+  // format, or no capture buffer).
+  bool Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride, int32_t sourceFormat,
+               int32_t mirror);
+
+  // The frame for a target of tw x th in `format`: its length, 0 when there
+  // is none. The bytes are at Output().
+  int32_t Produce(int32_t tw, int32_t th, int32_t format, int32_t quality);
+
+  const uint8_t* Output() const { return output_.data(); }
+  // The quality of the last JPEG produced.
+  int32_t LastQuality() const { return lastQuality_; }
+
+ private:
+  const uint8_t* ScaledSource(int32_t tw, int32_t th);
+  int32_t EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th, int32_t quality);
+  int32_t PackYuv420(const uint8_t* source, int32_t tw, int32_t th);
+  int32_t PackYuv422(const uint8_t* source, int32_t tw, int32_t th);
+
+  const CodecApi& codec_;
+  FrameDumps* dumps_;
+  std::vector<uint8_t> capture_;  // B: the grabbed image, step 3 * width
+  std::vector<uint8_t> output_;   // O: the frame to send
+  std::vector<uint8_t> scratch_;  // S: the scaled image, then the YCbCr intermediate
+  std::vector<uint8_t> planar_;   // P: full-size Y, Cb and Cr planes
+  int32_t captureWidth_ = 0;
+  int32_t captureHeight_ = 0;
+  int32_t lastQuality_ = 0;
+};
+
+}  // namespace vexa

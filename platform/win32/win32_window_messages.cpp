@@ -1,0 +1,12 @@
+#include "platform/win32/win32_window_messages.h"
+
+#include <windows.h>
+
+namespace vexa::win32 {
+
+intptr_t Win32WindowMessages::Send(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return ::SendMessageA(reinterpret_cast<HWND>(window), message, static_cast<WPARAM>(wParam),
+                        static_cast<LPARAM>(lParam));
+}
+
+}  // namespace vexa::win32

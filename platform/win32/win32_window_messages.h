@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/window_messages.h"
+
+namespace vexa::win32 {
+
+class Win32WindowMessages final : public WindowMessages {
+ public:
+  intptr_t Send(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+};
+
+}  // namespace vexa::win32

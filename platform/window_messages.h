@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/os_handle.h"
+
+namespace vexa {
+
+inline constexpr uint32_t kWmUser = 0x0400;
+
+// Messages to a window of the program (SendMessageA): the call returns when
+// the window's own thread has handled the message.
+class WindowMessages {
+ public:
+  virtual ~WindowMessages() = default;
+  virtual intptr_t Send(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+
+}  // namespace vexa

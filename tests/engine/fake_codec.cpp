@@ -1,0 +1,193 @@
+#include "fake_codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vexa::test {
+namespace {
+
+FakeCodec* active = nullptr;
+
+struct FakeEncoder {
+  int32_t width;
+  int32_t height;
+  int32_t quality;
+};
+
+int32_t FakeInit() {
+  ActiveFakeCodec().Record({"ImgLibInitStatic", {}});
+  return ActiveFakeCodec().initResult;
+}
+
+// Nearest-pixel scaling: enough to see which picture ends up where.
+int32_t FakeResize(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                   int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode) {
+  ActiveFakeCodec().Record({"ResizeC3", {srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight, mode}});
+  // Like the real one, supersampling can't enlarge.
+  if (mode == RASTRUM_RESIZE_SUPERSAMPLE && (dstWidth > srcWidth || dstHeight > srcHeight)) return -22;
+  for (int32_t y = 0; y < dstHeight; ++y) {
+    for (int32_t x = 0; x < dstWidth; ++x) {
+      const uint8_t* from = src + (y * srcHeight / dstHeight) * srcStep + (x * srcWidth / dstWidth) * 3;
+      std::memcpy(dst + y * dstStep + x * 3, from, 3);
+    }
+  }
+  return 0;
+}
+
+int32_t FakeMirror(uint8_t*, int32_t step, int32_t width, int32_t height, int32_t mode) {
+  ActiveFakeCodec().Record({"MirrorRGB888", {step, width, height, mode}});
+  return 0;
+}
+
+int32_t FakeCopy3(const uint8_t*, int32_t srcStep, uint8_t*, int32_t dstStep, int32_t width, int32_t height) {
+  ActiveFakeCodec().Record({"FastCopyRGB888", {srcStep, dstStep, width, height}});
+  return 0;
+}
+
+int32_t FakeRgb32(const uint8_t*, int32_t srcStep, uint8_t*, int32_t dstStep, int32_t width, int32_t height) {
+  ActiveFakeCodec().Record({"RGB32ToRGB888", {srcStep, dstStep, width, height}});
+  return 0;
+}
+
+int32_t FakeSwap(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                 const int32_t* order) {
+  ActiveFakeCodec().Record({"SwapC4ToC3", {srcStep, dstStep, width, height, order[0], order[1], order[2]}});
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      for (int k = 0; k < 3; ++k) dst[y * dstStep + x * 3 + k] = src[y * srcStep + x * 4 + order[k]];
+    }
+  }
+  return 0;
+}
+
+int32_t FakeToYcc444(const uint8_t*, int32_t srcStep, uint8_t*, uint8_t*, uint8_t*, int32_t dstStep, int32_t width,
+                     int32_t height) {
+  ActiveFakeCodec().Record({"RGB888ToYCbCr444PlanarJPEG", {srcStep, dstStep, width, height}});
+  return 0;
+}
+
+int32_t FakeTo422(const uint8_t*, int32_t a, const uint8_t*, int32_t b, const uint8_t*, int32_t c, uint8_t*, int32_t d,
+                  uint8_t*, int32_t e, uint8_t*, int32_t f, int32_t width, int32_t height) {
+  ActiveFakeCodec().Record({"YCbCr444PlanarTo422Planar", {a, b, c, d, e, f, width, height}});
+  return 0;
+}
+
+int32_t FakeTo420(const uint8_t*, int32_t a, const uint8_t*, int32_t b, const uint8_t*, int32_t c, uint8_t*, int32_t d,
+                  uint8_t*, int32_t e, uint8_t*, int32_t f, int32_t width, int32_t height) {
+  ActiveFakeCodec().Record({"YCbCr444PlanarTo420Planar", {a, b, c, d, e, f, width, height}});
+  return 0;
+}
+
+int32_t FakeInterleave(const uint8_t*, int32_t a, const uint8_t*, int32_t b, const uint8_t*, int32_t c, uint8_t*,
+                       int32_t d, int32_t width, int32_t height) {
+  ActiveFakeCodec().Record({"YCbCr422PlanarToInterleaved", {a, b, c, d, width, height}});
+  return 0;
+}
+
+int32_t FakeSemiPlanar(const uint8_t*, int32_t a, const uint8_t*, int32_t b, const uint8_t*, int32_t c, uint8_t*,
+                       int32_t d, uint8_t*, int32_t e, int32_t width, int32_t height) {
+  ActiveFakeCodec().Record({"YCbCr420PlanarToSemiPlanar", {a, b, c, d, e, width, height}});
+  return 0;
+}
+
+int32_t FakeEncInit(JpegEncContext** context, int32_t width, int32_t height, int32_t format, int32_t quality) {
+  FakeCodec& codec = ActiveFakeCodec();
+  codec.Record({"JpegEncInit", {width, height, format, quality}});
+  if (quality == codec.failJpegInitAtQuality) return -1;
+  *context = reinterpret_cast<JpegEncContext*>(new FakeEncoder{width, height, quality});
+  return 0;
+}
+
+int32_t FakeEncRelease(JpegEncContext* context) {
+  ActiveFakeCodec().Record({"JpegEncRelease", {}});
+  delete reinterpret_cast<FakeEncoder*>(context);
+  return 0;
+}
+
+int32_t FakeEncYcc(JpegEncContext*, const uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                   uint8_t*, int32_t) {
+  ActiveFakeCodec().Record({"JpegEncEncodeYCbCr420Planar", {}});
+  return -1;
+}
+
+int32_t FakeEncRgb(JpegEncContext* context, const uint8_t*, int32_t srcStep, uint8_t* dst, int32_t capacity) {
+  FakeCodec& codec = ActiveFakeCodec();
+  const auto* encoder = reinterpret_cast<FakeEncoder*>(context);
+  codec.Record({"JpegEncEncodeRGB888", {srcStep, capacity, encoder->quality}});
+  const int32_t length = codec.jpegLength(encoder->quality);
+  if (length > 0) std::memset(dst, encoder->quality, static_cast<size_t>(std::min(length, capacity)));
+  return length;
+}
+
+}  // namespace
+
+FakeCodec::FakeCodec() { active = this; }
+FakeCodec::~FakeCodec() { active = nullptr; }
+
+FakeCodec& ActiveFakeCodec() { return *active; }
+
+void FakeCodec::Record(CodecCall call) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.push_back(std::move(call));
+}
+
+std::vector<CodecCall> FakeCodec::Calls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return calls_;
+}
+
+std::vector<CodecCall> FakeCodec::CallsTo(const std::string& name) const {
+  std::vector<CodecCall> matching;
+  for (const CodecCall& call : Calls()) {
+    if (call.name == name) matching.push_back(call);
+  }
+  return matching;
+}
+
+CodecApi FakeCodec::Api() const {
+  CodecApi api;
+  api.ImgLibInitStatic = FakeInit;
+  api.ResizeC3 = FakeResize;
+  api.MirrorRGB888 = FakeMirror;
+  api.FastCopyRGB888 = FakeCopy3;
+  api.RGB32ToRGB888 = FakeRgb32;
+  api.SwapC4ToC3 = FakeSwap;
+  api.RGB888ToYCbCr444PlanarJPEG = FakeToYcc444;
+  api.YCbCr444PlanarTo422Planar = FakeTo422;
+  api.YCbCr422PlanarToInterleaved = FakeInterleave;
+  api.YCbCr444PlanarTo420Planar = FakeTo420;
+  api.YCbCr420PlanarToSemiPlanar = FakeSemiPlanar;
+  api.JpegEncInit = FakeEncInit;
+  api.JpegEncRelease = FakeEncRelease;
+  api.JpegEncEncodeYCbCr420Planar = FakeEncYcc;
+  api.JpegEncEncodeRGB888 = FakeEncRgb;
+  return api;
+}
+
+std::map<std::string, void*> FakeCodec::Symbols(const std::string& omitted) const {
+  const CodecApi api = Api();
+  const void* entries[kCodecExportCount] = {
+      reinterpret_cast<void*>(api.ImgLibInitStatic),
+      reinterpret_cast<void*>(api.ResizeC3),
+      reinterpret_cast<void*>(api.MirrorRGB888),
+      reinterpret_cast<void*>(api.FastCopyRGB888),
+      reinterpret_cast<void*>(api.RGB32ToRGB888),
+      reinterpret_cast<void*>(api.SwapC4ToC3),
+      reinterpret_cast<void*>(api.RGB888ToYCbCr444PlanarJPEG),
+      reinterpret_cast<void*>(api.YCbCr444PlanarTo422Planar),
+      reinterpret_cast<void*>(api.YCbCr422PlanarToInterleaved),
+      reinterpret_cast<void*>(api.YCbCr444PlanarTo420Planar),
+      reinterpret_cast<void*>(api.YCbCr420PlanarToSemiPlanar),
+      reinterpret_cast<void*>(api.JpegEncInit),
+      reinterpret_cast<void*>(api.JpegEncRelease),
+      reinterpret_cast<void*>(api.JpegEncEncodeYCbCr420Planar),
+      reinterpret_cast<void*>(api.JpegEncEncodeRGB888),
+  };
+  std::map<std::string, void*> symbols;
+  for (int i = 0; i < kCodecExportCount; ++i) {
+    if (omitted != kCodecExportNames[i]) symbols[kCodecExportNames[i]] = const_cast<void*>(entries[i]);
+  }
+  return symbols;
+}
+
+}  // namespace vexa::test

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/frame_pipeline.h"
+#include "fake_codec.h"
+#include "platform/sim/sim_pc.h"
+
+namespace vexa::test {
+namespace {
+
+class FramePipelineTest : public testing::Test {
+ protected:
+  // A desktop of w x h in the mirror file's layout, every pixel (0x10, 0x20, 0x30, 0xFF).
+  void CaptureDesktop(int32_t w, int32_t h) {
+    desktop.assign(static_cast<size_t>(w) * h * 4, 0);
+    for (size_t i = 0; i < desktop.size(); i += 4) {
+      desktop[i] = 0x10;
+      desktop[i + 1] = 0x20;
+      desktop[i + 2] = 0x30;
+      desktop[i + 3] = 0xFF;
+    }
+    ASSERT_TRUE(pipeline.Capture(desktop.data(), w, h, 4 * w, SourceSwappedC4, 0));
+  }
+
+  FakeCodec fake;
+  CodecApi api = fake.Api();
+  sim::SimPc pc;
+  FrameDumps dumps{pc.files, pc.console, 100};
+  FramePipeline pipeline{api, nullptr};
+  std::vector<uint8_t> desktop;
+};
+
+TEST_F(FramePipelineTest, ConvertsTheMirrorPixelOrderIntoCodecPixels) {
+  fake.jpegLength = [](int32_t) { return 20; };
+  CaptureDesktop(4, 2);
+  const auto swaps = fake.CallsTo("SwapC4ToC3");
+  ASSERT_EQ(swaps.size(), 1u);
+  EXPECT_EQ(swaps[0].args, (std::vector<int64_t>{16, 12, 4, 2, 1, 0, 2}));
+  // Same size as the target: B itself is the frame's source.
+  ASSERT_EQ(pipeline.Produce(4, 2, FrameJpeg, 90), 20);
+  EXPECT_TRUE(fake.CallsTo("ResizeC3").empty());
+}
+
+TEST_F(FramePipelineTest, SkipsFramesWithoutAnImageASizeOrAKnownSourceFormat) {
+  const uint8_t pixel[4] = {};
+  EXPECT_FALSE(pipeline.Capture(nullptr, 1, 1, 4, SourceSwappedC4, 0));
+  EXPECT_FALSE(pipeline.Capture(pixel, 0, 1, 4, SourceSwappedC4, 0));
+  EXPECT_FALSE(pipeline.Capture(pixel, 1, 0, 4, SourceSwappedC4, 0));
+  EXPECT_FALSE(pipeline.Capture(pixel, 1, 1, 4, 4, 0));
+  EXPECT_TRUE(fake.Calls().empty());
+  EXPECT_TRUE(pipeline.Capture(pixel, 1, 1, 4, SourceRgb32, 1));
+  EXPECT_EQ(fake.CallsTo("RGB32ToRGB888").size(), 1u);
+  EXPECT_EQ(fake.CallsTo("MirrorRGB888")[0].args, (std::vector<int64_t>{3, 1, 1, 0}));
+}
+
+TEST_F(FramePipelineTest, ReducesWithSupersamplingAndEnlargesWithAFilterThatCan) {
+  CaptureDesktop(1920, 1080);
+  pipeline.Produce(800, 480, FrameJpeg, 90);
+  CaptureDesktop(640, 480);
+  ASSERT_EQ(pipeline.Produce(800, 480, FrameJpeg, 90), 1000);
+  const auto resizes = fake.CallsTo("ResizeC3");
+  ASSERT_EQ(resizes.size(), 2u);
+  EXPECT_EQ(resizes[0].args, (std::vector<int64_t>{5760, 1920, 1080, 2400, 800, 480, RASTRUM_RESIZE_SUPERSAMPLE}));
+  EXPECT_EQ(resizes[1].args, (std::vector<int64_t>{1920, 640, 480, 2400, 800, 480, RASTRUM_RESIZE_BILINEAR}));
+}
+
+struct RawCase {
+  int32_t width;
+  int32_t height;
+  int32_t format;
+  int32_t length;
+  const char* subsample;
+  std::vector<int64_t> subsampleArgs;
+  const char* pack;
+  std::vector<int64_t> packArgs;
+};
+
+class RawFrameTest : public FramePipelineTest, public testing::WithParamInterface<RawCase> {};
+
+TEST_P(RawFrameTest, PacksWithTheStepsAndLengthOfTheFormat) {
+  const RawCase& c = GetParam();
+  CaptureDesktop(c.width, c.height);
+  EXPECT_EQ(pipeline.Produce(c.width, c.height, c.format, 90), c.length);
+  const int64_t w = c.width;
+  EXPECT_EQ(fake.CallsTo("RGB888ToYCbCr444PlanarJPEG")[0].args, (std::vector<int64_t>{3 * w, w, w, c.height}));
+  EXPECT_EQ(fake.CallsTo(c.subsample)[0].args, c.subsampleArgs);
+  EXPECT_EQ(fake.CallsTo(c.pack)[0].args, c.packArgs);
+  EXPECT_TRUE(fake.CallsTo("JpegEncInit").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RawFrameTest,
+    testing::Values(RawCase{800, 480, FrameYuv420SemiPlanar, 576000, "YCbCr444PlanarTo420Planar",
+                            {800, 800, 800, 800, 400, 400, 800, 480}, "YCbCr420PlanarToSemiPlanar",
+                            {800, 400, 400, 800, 800, 800, 480}},
+                    RawCase{800, 480, FrameYuv422Interleaved, 768000, "YCbCr444PlanarTo422Planar",
+                            {800, 800, 800, 800, 400, 400, 800, 480}, "YCbCr422PlanarToInterleaved",
+                            {800, 400, 400, 1600, 800, 480}},
+                    RawCase{801, 481, FrameYuv420SemiPlanar, 577921, "YCbCr444PlanarTo420Planar",
+                            {801, 801, 801, 801, 400, 400, 801, 481}, "YCbCr420PlanarToSemiPlanar",
+                            {801, 400, 400, 801, 800, 801, 481}}));
+
+TEST_F(FramePipelineTest, AnUnknownFormatGivesNoFrame) {
+  CaptureDesktop(8, 8);
+  EXPECT_EQ(pipeline.Produce(8, 8, 4, 90), 0);
+  EXPECT_EQ(pipeline.Produce(8, 8, 0, 90), 0);
+}
+
+struct SizeLoopCase {
+  const char* name;
+  std::function<int32_t(int32_t)> length;
+  int32_t failInitAt;
+  int32_t sentLength;
+  std::vector<int64_t> qualities;  // of the encodes, in order
+};
+
+class JpegSizeLoopTest : public FramePipelineTest, public testing::WithParamInterface<SizeLoopCase> {};
+
+TEST_P(JpegSizeLoopTest, LowersTheQualityUntilTheFrameFits) {
+  const SizeLoopCase& c = GetParam();
+  FramePipeline dumping(api, &dumps);
+  fake.jpegLength = c.length;
+  fake.failJpegInitAtQuality = c.failInitAt;
+  // Output room for 518,400 bytes: every length of the table fits the buffer.
+  const std::vector<uint8_t> pixels(480 * 360 * 3, 0);
+  ASSERT_TRUE(dumping.Capture(pixels.data(), 480, 360, 1440, SourceRgb888, 0));
+  EXPECT_EQ(dumping.Produce(480, 360, FrameJpeg, 90), c.sentLength);
+  std::vector<int64_t> qualities;
+  for (const CodecCall& call : fake.CallsTo("JpegEncEncodeRGB888")) qualities.push_back(call.args[2]);
+  EXPECT_EQ(qualities, c.qualities);
+  EXPECT_EQ(fake.CallsTo("JpegEncRelease").size(), qualities.size()) << "every encoder is released";
+  const bool dumped = pc.files.Exists("a000.jpg");
+  EXPECT_EQ(dumped, c.sentLength > 0 && c.sentLength <= kJpegFrameLimit) << "only accepted frames are dumped";
+}
+
+std::vector<int64_t> QualitiesDownToOne() {
+  std::vector<int64_t> q;
+  for (int64_t v = 90; v >= 5; v -= 5) q.push_back(v);
+  q.push_back(1);
+  return q;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegSizeLoopTest,
+    testing::Values(
+        SizeLoopCase{"exactly_the_limit", [](int32_t) { return kJpegFrameLimit; }, -1, kJpegFrameLimit, {90}},
+        SizeLoopCase{"one_byte_over", [](int32_t q) { return q == 90 ? kJpegFrameLimit + 1 : 5000; }, -1, 5000,
+                     {90, 85}},
+        SizeLoopCase{"fits_at_70", [](int32_t q) { return q > 70 ? 200000 : 100000; }, -1, 100000, {90, 85, 80, 75, 70}},
+        SizeLoopCase{"never_fits_ends_at_quality_1", [](int32_t) { return 500000; }, -1, 0, QualitiesDownToOne()},
+        SizeLoopCase{"reinit_fails_sends_the_last", [](int32_t) { return 140000; }, 85, 140000, {90}},
+        SizeLoopCase{"encoder_error_is_no_frame", [](int32_t) { return -1; }, -1, 0, {90}},
+        SizeLoopCase{"count_past_the_buffer_is_no_frame", [](int32_t) { return 518401; }, -1, 0, {90}},
+        SizeLoopCase{"first_init_fails", [](int32_t) { return 1000; }, 90, 0, {}}),
+    [](const testing::TestParamInfo<SizeLoopCase>& c) { return std::string(c.param.name); });
+
+TEST_F(FramePipelineTest, TheNextFrameStartsAgainAtTheWorkersQuality) {
+  fake.jpegLength = [](int32_t q) { return q == 90 ? kJpegFrameLimit + 1 : 10; };
+  CaptureDesktop(480, 360);
+  pipeline.Produce(480, 360, FrameJpeg, 90);
+  EXPECT_EQ(pipeline.LastQuality(), 85);
+  pipeline.Produce(480, 360, FrameJpeg, 90);
+  EXPECT_EQ(fake.CallsTo("JpegEncInit")[2].args[3], 90);
+}
+
+}  // namespace
+}  // namespace vexa::test
