@@ -32,11 +32,15 @@ Frame LoadFrame(const std::string& name) {
   return {image.width, image.height, image.pixels, vexa_bench::ToFourBytes(image)};
 }
 
-// The device-sized frame the conversions run on: the photo cropped to w x h.
+// The photo cropped to w x h: the device-sized frame the conversions run on,
+// and the 1024x600 source of a resize.
 Frame DeviceFrame(const Frame& photo, int w, int h) {
   Frame frame{w, h, std::vector<uint8_t>(size_t(w) * h * 3), {}};
-  for (int y = 0; y < h; ++y)
+  frame.argb.resize(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
     std::copy_n(photo.rgb.data() + size_t(y) * photo.width * 3, w * 3, frame.rgb.data() + size_t(y) * w * 3);
+    std::copy_n(photo.argb.data() + size_t(y) * photo.width * 4, w * 4, frame.argb.data() + size_t(y) * w * 4);
+  }
   return frame;
 }
 
@@ -130,6 +134,7 @@ int main() {
   BenchResize(desktop, 800, 480);
   BenchResize(photo, 800, 480);
   BenchResize(terminal, 800, 480);
+  BenchResize(DeviceFrame(photo, 1024, 600), 800, 480);
   BenchConversions(photo);
   return 0;
 }
