@@ -2,13 +2,7 @@
 // the rest of a row in masked 16-pixel chunks, so nothing is read or written
 // beyond the row. With VBMI one two-source byte permute builds each store; the
 // AVX-512BW form picks bytes in lanes first and then joins dwords.
-// GCC 12 reports the _mm512_undefined_* placeholders inside its own
-// intrinsics as uninitialised.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
+#include "avx512_intrinsics.h"
 
 #include <array>
 

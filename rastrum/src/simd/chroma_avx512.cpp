@@ -1,12 +1,6 @@
 // AVX-512 chroma kernels, 64 chroma samples per step. In-lane packs and
 // unpacks are put back in order with one qword permute.
-// GCC 12 reports the _mm512_undefined_* placeholders inside its own
-// intrinsics as uninitialised.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
+#include "avx512_intrinsics.h"
 
 #include "chroma_rows.h"
 
