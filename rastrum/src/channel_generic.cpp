@@ -38,7 +38,7 @@ void UpgradeChannelGeneric(ChannelKernels& table) {
 
 const ChannelKernels& ChannelAt(SimdLevel level) {
   static const auto tables = BuildLevelTables<ChannelKernels>(
-      {UpgradeChannelGeneric, nullptr, UpgradeChannelSsse3, UpgradeChannelAvx2, nullptr});
+      {UpgradeChannelGeneric, nullptr, UpgradeChannelSsse3, UpgradeChannelAvx2, UpgradeChannelAvx512});
   return tables[static_cast<int>(level)];
 }
 

@@ -22,5 +22,6 @@ const ChannelKernels& ChannelAt(SimdLevel level);
 void UpgradeChannelGeneric(ChannelKernels& table);
 void UpgradeChannelSsse3(ChannelKernels& table);
 void UpgradeChannelAvx2(ChannelKernels& table);
+void UpgradeChannelAvx512(ChannelKernels& table);
 
 }  // namespace rastrum

@@ -9,7 +9,8 @@ namespace {
 int32_t SwapRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                  const int32_t order[3]) {
   const auto row = Channel().swapC4ToC3Row;
-  for (int32_t y = 0; y < height; ++y) row(Row(src, srcStep, y), Row(dst, dstStep, y), width, order);
+  const RowRun run = CoalesceRows(width, height, {{srcStep, 4}, {dstStep, 3}});
+  for (int32_t y = 0; y < run.rows; ++y) row(Row(src, srcStep, y), Row(dst, dstStep, y), run.count, order);
   return RASTRUM_OK;
 }
 

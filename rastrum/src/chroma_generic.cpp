@@ -57,7 +57,7 @@ void UpgradeChromaGeneric(ChromaKernels& table) {
 
 const ChromaKernels& ChromaAt(SimdLevel level) {
   static const auto tables =
-      BuildLevelTables<ChromaKernels>({UpgradeChromaGeneric, UpgradeChromaSse2, nullptr, UpgradeChromaAvx2, nullptr});
+      BuildLevelTables<ChromaKernels>({UpgradeChromaGeneric, UpgradeChromaSse2, nullptr, UpgradeChromaAvx2, UpgradeChromaAvx512});
   return tables[static_cast<int>(level)];
 }
 

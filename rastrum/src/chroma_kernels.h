@@ -29,5 +29,6 @@ const ChromaKernels& ChromaAt(SimdLevel level);
 void UpgradeChromaGeneric(ChromaKernels& table);
 void UpgradeChromaSse2(ChromaKernels& table);
 void UpgradeChromaAvx2(ChromaKernels& table);
+void UpgradeChromaAvx512(ChromaKernels& table);
 
 }  // namespace rastrum

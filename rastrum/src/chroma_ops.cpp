@@ -43,16 +43,20 @@ int32_t DownSample(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, Muta
     return status;
   CopyLumaUnlessSame(srcY, dstY, width, height);
   const ChromaKernels& kernels = Chroma();
-  for (const auto& [src, dst] : {std::pair{srcCb, dstCb}, std::pair{srcCr, dstCr}}) {
-    if (halfHeight) {
-      for (int32_t j = 0; j < height / 2; ++j)
+  const std::pair<Plane, MutablePlane> planes[2] = {{srcCb, dstCb}, {srcCr, dstCr}};
+  if (halfHeight) {
+    // Both planes' rows in one pass keeps the four read and two write streams
+    // moving together.
+    for (int32_t j = 0; j < height / 2; ++j)
+      for (const auto& [src, dst] : planes)
         kernels.down2x2Row(Row(src.data, src.step, 2 * j), Row(src.data, src.step, 2 * j + 1),
                            Row(dst.data, dst.step, j), width / 2);
-    } else {
-      const RowRun run = CoalesceRows(width / 2, height, {{src.step, 2}, {dst.step, 1}});
-      for (int32_t j = 0; j < run.rows; ++j)
-        kernels.down2x1Row(Row(src.data, src.step, j), Row(dst.data, dst.step, j), run.count);
-    }
+    return RASTRUM_OK;
+  }
+  for (const auto& [src, dst] : planes) {
+    const RowRun run = CoalesceRows(width / 2, height, {{src.step, 2}, {dst.step, 1}});
+    for (int32_t j = 0; j < run.rows; ++j)
+      kernels.down2x1Row(Row(src.data, src.step, j), Row(dst.data, dst.step, j), run.count);
   }
   return RASTRUM_OK;
 }

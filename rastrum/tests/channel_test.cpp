@@ -17,18 +17,20 @@ class SwapC4ToC3Test : public testing::TestWithParam<SwapCase> {};
 
 TEST_P(SwapC4ToC3Test, PicksTheOrderedBytesAtEveryWidth) {
   const auto order = GetParam().order;
-  // Widths around every vector block size and its tail.
-  for (int width : {1, 3, 15, 16, 17, 31, 33, 47, 64, 65, 97, 130}) {
-    const Image src(width, 5, 4, 9, width);
-    Image dst(width, 5, 3, 5, 7);
-    const Image before = dst;
-    ASSERT_EQ(SwapC4ToC3(src.data(), src.step(), dst.data(), dst.step(), width, 5, order.data()), 0);
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < width; ++x)
-        for (int k = 0; k < 3; ++k)
-          ASSERT_EQ(dst.at(x, y)[k], src.at(x, y)[order[k]]) << "width " << width << " x " << x << " y " << y;
-    EXPECT_TRUE(dst.OutsideUnchanged(before)) << "width " << width;
-  }
+  // Widths around every vector block size, its masked chunks and its tail;
+  // padded rows start at varying alignments, unpadded ones run as one row.
+  for (const bool padded : {true, false})
+    for (int width : {1, 3, 15, 16, 17, 21, 31, 33, 47, 63, 64, 65, 97, 128, 130, 200}) {
+      const Image src(width, 5, 4, padded ? 9 : 0, width);
+      Image dst(width, 5, 3, padded ? 5 : 0, 7);
+      const Image before = dst;
+      ASSERT_EQ(SwapC4ToC3(src.data(), src.step(), dst.data(), dst.step(), width, 5, order.data()), 0);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < width; ++x)
+          for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(dst.at(x, y)[k], src.at(x, y)[order[k]]) << "width " << width << " x " << x << " y " << y;
+      EXPECT_TRUE(dst.OutsideUnchanged(before)) << "width " << width << (padded ? " padded" : "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SwapC4ToC3Test,
@@ -51,9 +53,9 @@ TEST(SwapC4ToC3, RejectsBadArguments) {
 }
 
 TEST(ChannelOps, FourToThreeByteCopies) {
-  for (int width : {1, 7, 16, 33}) {
-    const Image src(width, 3, 4, 3, 11);
-    Image keep(width, 3, 3), reverse(width, 3, 3);
+  for (int width : {1, 7, 16, 33, 70}) {
+    const Image src(width, 3, 4, width % 2 ? 3 : 0, 11);
+    Image keep(width, 3, 3, width % 2 ? 7 : 0), reverse(width, 3, 3, width % 2 ? 7 : 0);
     ASSERT_EQ(RGB32ToRGB888(src.data(), src.step(), keep.data(), keep.step(), width, 3), 0);
     ASSERT_EQ(BGR32ToRGB888(src.data(), src.step(), reverse.data(), reverse.step(), width, 3), 0);
     for (int y = 0; y < 3; ++y)

@@ -24,29 +24,30 @@ struct Planes {
   }
 };
 
-// Widths and heights around the vector steps (16 and 32 chroma samples) and odd.
-const std::vector<std::pair<int, int>> kSizes = {{2, 2},  {3, 3},  {7, 5},   {32, 2},  {33, 4},
-                                                 {64, 3}, {65, 6}, {127, 2}, {130, 5}, {200, 4}};
+// Widths and heights around the vector steps (16, 32 and 64 chroma samples) and odd.
+const std::vector<std::pair<int, int>> kSizes = {{2, 2},   {3, 3},   {7, 5},   {32, 2},  {33, 4},  {64, 3},
+                                                 {65, 6},  {127, 2}, {130, 5}, {200, 4}, {256, 2}, {289, 3}};
 
 TEST(Chroma444To420, AveragesEach2x2GroupAndCopiesY) {
-  for (const auto& [w, h] : kSizes) {
-    const Planes src(w, h, w, h, 10);
-    Planes dst(w, h, w / 2, h / 2, 20);
-    const Planes before = dst;
-    ASSERT_EQ(YCbCr444PlanarTo420Planar(src.y.data(), src.y.step(), src.cb.data(), src.cb.step(), src.cr.data(),
-                                        src.cr.step(), dst.y.data(), dst.y.step(), dst.cb.data(), dst.cb.step(),
-                                        dst.cr.data(), dst.cr.step(), w, h),
-              0);
-    EXPECT_EQ(dst.y.Pixels(), src.y.Pixels()) << w << "x" << h;
-    for (const auto& [in, out] : {std::pair{&src.cb, &dst.cb}, std::pair{&src.cr, &dst.cr}})
-      for (int j = 0; j < h / 2; ++j)
-        for (int i = 0; i < w / 2; ++i) {
-          const int sum = *in->at(2 * i, 2 * j) + *in->at(2 * i + 1, 2 * j) + *in->at(2 * i, 2 * j + 1) +
-                          *in->at(2 * i + 1, 2 * j + 1);
-          ASSERT_EQ(*out->at(i, j), (sum + 3) / 4) << w << "x" << h << " at " << i << "," << j;
-        }
-    EXPECT_TRUE(dst.OutsideUnchanged(before)) << w << "x" << h;
-  }
+  for (const bool padded : {true, false})
+    for (const auto& [w, h] : kSizes) {
+      const Planes src(w, h, w, h, 10, padded);
+      Planes dst(w, h, w / 2, h / 2, 20, padded);
+      const Planes before = dst;
+      ASSERT_EQ(YCbCr444PlanarTo420Planar(src.y.data(), src.y.step(), src.cb.data(), src.cb.step(), src.cr.data(),
+                                          src.cr.step(), dst.y.data(), dst.y.step(), dst.cb.data(), dst.cb.step(),
+                                          dst.cr.data(), dst.cr.step(), w, h),
+                0);
+      EXPECT_EQ(dst.y.Pixels(), src.y.Pixels()) << w << "x" << h;
+      for (const auto& [in, out] : {std::pair{&src.cb, &dst.cb}, std::pair{&src.cr, &dst.cr}})
+        for (int j = 0; j < h / 2; ++j)
+          for (int i = 0; i < w / 2; ++i) {
+            const int sum = *in->at(2 * i, 2 * j) + *in->at(2 * i + 1, 2 * j) + *in->at(2 * i, 2 * j + 1) +
+                            *in->at(2 * i + 1, 2 * j + 1);
+            ASSERT_EQ(*out->at(i, j), (sum + 3) / 4) << w << "x" << h << " at " << i << "," << j;
+          }
+      EXPECT_TRUE(dst.OutsideUnchanged(before)) << w << "x" << h;
+    }
 }
 
 TEST(Chroma444To422, AveragesEachPairAndCopiesY) {

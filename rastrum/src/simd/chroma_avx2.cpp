@@ -18,6 +18,7 @@ struct Avx2 {
   static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
   static Vector ShiftRight16(Vector a, int n) { return _mm256_srli_epi16(a, n); }
   static Vector Avg16(Vector a, Vector b) { return _mm256_avg_epu16(a, b); }
+  static Vector PairSums(Vector a) { return _mm256_maddubs_epi16(a, _mm256_set1_epi8(1)); }
   static Vector PackInOrder(Vector a, Vector b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
   static void Interleave(Vector a, Vector b, Vector& first, Vector& second) {
     const Vector lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);

@@ -1,7 +1,8 @@
 // The vector chroma row kernels, written once over a small per-ISA layer and
 // included only by files compiled for that ISA. Isa supplies kBytes (bytes per
 // vector), kTailLevel (whose kernels take the rest of a row), unaligned Load
-// and Store, 16-bit Set16, Add16, ShiftRight16 and Avg16, And, PackInOrder
+// and Store, 16-bit Set16, Add16, ShiftRight16 and Avg16, And, PairSums (each
+// byte pair's sum as a word), PackInOrder
 // (words of two vectors to bytes in their original order) and Interleave
 // (bytes of a and b alternating, both halves in order). Sums are taken in
 // 16-bit words, so the averages are exact.
@@ -27,7 +28,7 @@ struct ChromaRows {
       V half[2];
       for (int h = 0; h < 2; ++h) {
         const V a = Isa::Load(row0 + 2 * i + kBytes * h), b = Isa::Load(row1 + 2 * i + kBytes * h);
-        const V sum = Isa::Add16(Isa::Add16(EvenBytes(a), OddBytes(a)), Isa::Add16(EvenBytes(b), OddBytes(b)));
+        const V sum = Isa::Add16(Isa::PairSums(a), Isa::PairSums(b));
         half[h] = Isa::ShiftRight16(Isa::Add16(sum, Isa::Set16(3)), 2);
       }
       Isa::Store(dst + i, Isa::PackInOrder(half[0], half[1]));

@@ -17,6 +17,9 @@ struct Sse2 {
   static Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
   static Vector ShiftRight16(Vector a, int n) { return _mm_srli_epi16(a, n); }
   static Vector Avg16(Vector a, Vector b) { return _mm_avg_epu16(a, b); }
+  static Vector PairSums(Vector a) {
+    return _mm_add_epi16(_mm_and_si128(a, _mm_set1_epi16(0xFF)), _mm_srli_epi16(a, 8));
+  }
   static Vector PackInOrder(Vector a, Vector b) { return _mm_packus_epi16(a, b); }
   static void Interleave(Vector a, Vector b, Vector& first, Vector& second) {
     first = _mm_unpacklo_epi8(a, b);

@@ -1,13 +1,7 @@
 // AVX-512 encoder kernels: the DCT and quantisation of the four luma blocks
 // at once, one per 128-bit lane, reordered to zig-zag with a 16-bit permute.
 
-// GCC 12's AVX-512 intrinsics read an undefined vector that its own
-// -W(maybe-)uninitialized then reports (fixed in GCC 13).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
+#include "avx512_intrinsics.h"
 
 #include "../enc_kernels.h"
 #include "../jpeg_enc_tables.h"

@@ -1,5 +1,7 @@
-// The 16-pixel SSSE3 step of SwapC4ToC3, shared by the SSSE3 and AVX2 files
-// (both are compiled with at least SSSE3).
+// The 16-pixel SSSE3 step of SwapC4ToC3, shared by the SSSE3, AVX2 and AVX-512
+// files. Each includer compiles its own copy with its own ISA flags, so the
+// functions have internal linkage: the linker must never pick one file's copy
+// for another (an AVX2-encoded copy in the SSSE3 kernel faults without AVX).
 #pragma once
 
 #include <tmmintrin.h>
@@ -7,6 +9,7 @@
 #include <cstdint>
 
 namespace rastrum {
+namespace {
 
 // Picks bytes order[0..2] of each of four 4-byte pixels into 12 packed bytes.
 inline __m128i SwapC4ToC3Mask(const int32_t order[3]) {
@@ -28,4 +31,5 @@ inline void SwapC4ToC3Block16(const uint8_t* src, uint8_t* dst, __m128i mask) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
 }
 
+}  // namespace
 }  // namespace rastrum

@@ -1,11 +1,5 @@
 // AVX-512 JFIF RGB888 -> YCbCr 4:4:4, 64 pixels per step.
-// GCC 12 reports the _mm512_undefined_* placeholders inside its own
-// intrinsics as uninitialised.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
+#include "avx512_intrinsics.h"
 
 #include "ycbcr_jpeg_row.h"
 
