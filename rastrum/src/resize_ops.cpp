@@ -9,6 +9,7 @@
 #include "image_checks.h"
 #include "resize_kernels.h"
 #include "resize_plan.h"
+#include "resize_plan_cache.h"
 
 using namespace rastrum;
 
@@ -42,29 +43,6 @@ ResizeFilter SelectFilter(int32_t mode, int32_t srcWidth, int32_t srcHeight) {
   return filter;
 }
 
-// The weight tables of both axes. The row pass's samples carry a fixed number
-// of units per source level (2^kResizeSampleFractionBits, or the small row
-// weights' total), so the column weights add up to 2^kColumnPassShift over it
-// and the column pass drops it again.
-struct Plans {
-  AxisPlan rows, columns;
-  bool smallRows;  // row weights are small whole numbers for filterRowsSmall
-};
-
-Plans BuildPlans(ResizeFilter filter, const Geometry& g) {
-  constexpr int32_t kTotal = 1 << kResizeWeightBits;
-  if (filter != ResizeFilter::kArea)
-    return {BuildFilterPlan(filter, g.srcHeight, g.dstHeight, kTotal),
-            BuildFilterPlan(filter, g.srcWidth, g.dstWidth, kTotal), false};
-  // Usual reductions (1080 to 480 rows: boundaries on quarter rows) sum their
-  // rows exactly with byte weights, at twice the speed of 16-bit ones.
-  if (const int32_t small = SmallAreaTotal(g.srcHeight, g.dstHeight)) {
-    const int32_t columnTotal = ((1 << kColumnPassShift) + small - 1) / small;
-    return {BuildAreaPlan(g.srcHeight, g.dstHeight, small), BuildAreaPlan(g.srcWidth, g.dstWidth, columnTotal), true};
-  }
-  return {BuildAreaPlan(g.srcHeight, g.dstHeight, kTotal), BuildAreaPlan(g.srcWidth, g.dstWidth, kTotal), false};
-}
-
 // The source rows of destination row y with a non-zero weight, an even number
 // of them as the kernels take pairs: an odd one out gets a zero-weighted
 // partner. sources and weights hold taps + 1 entries.
@@ -85,17 +63,20 @@ int32_t GatherRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_
   return count;
 }
 
-void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, const Plans& plans) {
+void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, ResizeFilter filter) {
   const ResizeKernels& kernels = Resize();
-  const FilterColumnsKernel filterColumns = FilterColumnsFor(kernels, SamplesPerPixel(kind));
-  const int32_t rowLength = g.srcWidth * SamplesPerPixel(kind);
+  const int samplesPerPixel = SamplesPerPixel(kind);
+  const FilterColumnsKernel filterColumns = FilterColumnsFor(kernels, samplesPerPixel);
+  const auto tables =
+      TablesFor({filter, g.srcWidth, g.srcHeight, g.dstWidth, g.dstHeight, samplesPerPixel, kernels.usesColumnBlocks});
+  const AxisPlans& plans = tables->axes;
+  const ColumnPlan& columnPlan = tables->columnTables.Plan();
+  const int32_t rowLength = g.srcWidth * samplesPerPixel;
   std::vector<int16_t> samples(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0);
   const std::size_t slots = static_cast<std::size_t>(plans.rows.taps) + 1;
   std::vector<const uint8_t*> sources(slots);
   std::vector<int16_t> weights(slots);
   std::vector<int8_t> smallWeights(slots);
-  const ColumnTables columnTables(plans.columns, SamplesPerPixel(kind), kernels.usesColumnBlocks);
-  const ColumnPlan& columnPlan = columnTables.Plan();
   for (int p = 0; p < planes.count; ++p) {
     for (int32_t y = 0; y < g.dstHeight; ++y) {
       if (plans.smallRows) {
@@ -118,7 +99,7 @@ int32_t ResizeImage(const Planes& planes, const Geometry& g, int32_t mode, Pixel
   if (static_cast<int64_t>(g.srcWidth) * SamplesPerPixel(kind) > INT32_MAX - kResizeSampleSlack)
     return RASTRUM_ERR_NO_MEMORY;
   try {
-    ResizePlanes(planes, g, kind, BuildPlans(filter, g));
+    ResizePlanes(planes, g, kind, filter);
   } catch (const std::bad_alloc&) {
     return RASTRUM_ERR_NO_MEMORY;
   } catch (const std::length_error&) {  // tables longer than a vector can hold

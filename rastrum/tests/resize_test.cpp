@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rastrum.h"
@@ -370,6 +371,41 @@ TEST(ResizeLayouts, ReductionToOnePixelIsTheMean) {
   Image dst(1, 1, 1);
   ASSERT_EQ(ResizeInto(Whole(src), dst, RASTRUM_RESIZE_SUPERSAMPLE), 0);
   EXPECT_EQ(*dst.at(0, 0), std::lround(sum / 35.0));
+}
+
+// ---- Weight tables kept between calls ----
+
+TEST(ResizeConcurrent, ThreadsResizingManyGeometriesGetTheirOwnResults) {
+  // More geometries than tables are kept, in layouts that share sizes, so
+  // threads keep replacing each other's tables while they use them.
+  struct Job {
+    int bpp;
+    SizeCase size;
+    int32_t mode;
+  };
+  const Job jobs[] = {{3, {96, 54, 40, 24}, 3}, {3, {96, 54, 40, 24}, 1}, {1, {96, 54, 40, 24}, 3},
+                      {4, {96, 54, 40, 24}, 3}, {3, {64, 60, 40, 24}, 3}, {3, {40, 24, 96, 54}, 2}};
+  std::vector<Image> sources, expected;
+  for (const Job& job : jobs) {
+    sources.emplace_back(job.size.srcWidth, job.size.srcHeight, job.bpp, 5, 91);
+    expected.emplace_back(job.size.dstWidth, job.size.dstHeight, job.bpp, 3, 92);
+    ASSERT_EQ(ResizeInto(Whole(sources.back()), expected.back(), job.mode), 0);
+  }
+  std::vector<std::string> failures(std::size(jobs));
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < std::size(jobs); ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        const size_t j = (t + round) % std::size(jobs);
+        Image dst(jobs[j].size.dstWidth, jobs[j].size.dstHeight, jobs[j].bpp, 3, 92);
+        if (ResizeInto(Whole(sources[j]), dst, jobs[j].mode) != 0 || dst.Pixels() != expected[j].Pixels()) {
+          failures[t] = "job " + std::to_string(j) + " round " + std::to_string(round);
+          return;
+        }
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
 }
 
 // ---- Every kernel level gives the bytes of the generic one ----

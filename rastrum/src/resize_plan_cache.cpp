@@ -1,0 +1,57 @@
+#include "resize_plan_cache.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+namespace rastrum {
+namespace {
+
+AxisPlans BuildAxisPlans(const ResizeKey& key) {
+  constexpr int32_t kTotal = 1 << kResizeWeightBits;
+  if (key.filter != ResizeFilter::kArea)
+    return {BuildFilterPlan(key.filter, key.srcHeight, key.dstHeight, kTotal),
+            BuildFilterPlan(key.filter, key.srcWidth, key.dstWidth, kTotal), false};
+  // Usual reductions (1080 to 480 rows: boundaries on quarter rows) sum their
+  // rows exactly with byte weights, at twice the speed of 16-bit ones.
+  if (const int32_t small = SmallAreaTotal(key.srcHeight, key.dstHeight)) {
+    const int32_t columnTotal = ((1 << kColumnPassShift) + small - 1) / small;
+    return {BuildAreaPlan(key.srcHeight, key.dstHeight, small), BuildAreaPlan(key.srcWidth, key.dstWidth, columnTotal),
+            true};
+  }
+  return {BuildAreaPlan(key.srcHeight, key.dstHeight, kTotal), BuildAreaPlan(key.srcWidth, key.dstWidth, kTotal),
+          false};
+}
+
+// Enough for a stream's targets and a caller's occasional other resize.
+constexpr std::size_t kKeptTables = 4;
+
+}  // namespace
+
+ResizeTables::ResizeTables(const ResizeKey& key)
+    : axes(BuildAxisPlans(key)), columnTables(axes.columns, key.samplesPerPixel, key.withBlocks) {}
+
+std::shared_ptr<const ResizeTables> TablesFor(const ResizeKey& key) {
+  struct Entry {
+    ResizeKey key;
+    std::shared_ptr<const ResizeTables> tables;
+  };
+  static std::mutex mutex;
+  static std::array<Entry, kKeptTables> kept;  // most recently used first
+  {
+    const std::lock_guard lock(mutex);
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Entry& e) { return e.tables && e.key == key; });
+    if (found != kept.end()) {
+      std::rotate(kept.begin(), found, found + 1);
+      return kept.front().tables;
+    }
+  }
+  // Built outside the lock: other threads' resizes need not wait for it.
+  auto tables = std::make_shared<const ResizeTables>(key);
+  const std::lock_guard lock(mutex);
+  std::rotate(kept.begin(), kept.end() - 1, kept.end());
+  kept.front() = {key, tables};
+  return tables;
+}
+
+}  // namespace rastrum
