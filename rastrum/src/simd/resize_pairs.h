@@ -4,6 +4,7 @@
 // them with its own flags.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -100,7 +101,13 @@ struct SmallRowSteps {
 template <class Wide, SimdLevel kBelow>
 void FilterRowsSmallWith(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
                          int16_t* out) {
-  const int32_t done = RowSteps<int8_t, SmallRowSteps<Wide>::template Fixed>(rows, weights, count, begin, end, out);
+  // The level below takes the row up to where the first source row's loads
+  // fall on whole vectors: loads split over two cache lines cost more, and
+  // the rows of one image usually share their alignment.
+  const auto address = reinterpret_cast<std::uintptr_t>(rows[0] + begin);
+  const int32_t head = std::min<int64_t>(end, begin + ((Wide::kBytes - address % Wide::kBytes) % Wide::kBytes));
+  ResizeAt(kBelow).filterRowsSmall(rows, weights, count, begin, head, out);
+  const int32_t done = RowSteps<int8_t, SmallRowSteps<Wide>::template Fixed>(rows, weights, count, head, end, out);
   ResizeAt(kBelow).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
