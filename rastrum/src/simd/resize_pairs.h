@@ -4,7 +4,6 @@
 // them with its own flags.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -101,13 +100,19 @@ struct SmallRowSteps {
 template <class Wide, SimdLevel kBelow>
 void FilterRowsSmallWith(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
                          int16_t* out) {
-  // The level below takes the row up to where the first source row's loads
-  // fall on whole vectors: loads split over two cache lines cost more, and
-  // the rows of one image usually share their alignment.
+  // Loads split over two cache lines cost more, and the rows of one image
+  // usually share their alignment: one unaligned step covers the head, and
+  // the steps after it start where the first row's loads fall on whole
+  // vectors, some of them redoing a few of its columns.
+  const auto steps = RowSteps<int8_t, SmallRowSteps<Wide>::template Fixed>;
   const auto address = reinterpret_cast<std::uintptr_t>(rows[0] + begin);
-  const int32_t head = std::min<int64_t>(end, begin + ((Wide::kBytes - address % Wide::kBytes) % Wide::kBytes));
-  ResizeAt(kBelow).filterRowsSmall(rows, weights, count, begin, head, out);
-  const int32_t done = RowSteps<int8_t, SmallRowSteps<Wide>::template Fixed>(rows, weights, count, head, end, out);
+  const int32_t head = static_cast<int32_t>((Wide::kBytes - address % Wide::kBytes) % Wide::kBytes);
+  int32_t from = begin;
+  if (head != 0 && end - begin >= Wide::kBytes) {
+    steps(rows, weights, count, begin, begin + Wide::kBytes, out);
+    from = begin + head;
+  }
+  const int32_t done = steps(rows, weights, count, from, end, out);
   ResizeAt(kBelow).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
