@@ -38,7 +38,7 @@ extern "C" {
 /* Results of the pixel primitives. */
 enum RastrumStatus {
   RASTRUM_OK = 0,
-  RASTRUM_ERR_SIZE = -6,          /* width or height below the operation's minimum */
+  RASTRUM_ERR_SIZE = -6,          /* width or height below the operation's minimum, or a row too wide */
   RASTRUM_ERR_NULL = -8,          /* a null pointer */
   RASTRUM_ERR_NO_MEMORY = -9,     /* a work area could not be allocated */
   RASTRUM_ERR_STEP = -14,         /* a step that is not positive */

@@ -2,9 +2,9 @@
 // codes take precedence: null pointers, then steps, then sizes.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
-#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
@@ -24,13 +24,17 @@ inline bool AnyStepNotPositive(std::initializer_list<int32_t> steps) {
   return false;
 }
 
+// The widest row a kernel is given: the row kernels address their bytes with
+// 32-bit offsets, and no pixel of these operations is wider than 4 bytes.
+inline constexpr int32_t kMaxRowWidth = INT32_MAX / 4;
+
 // -8 for a null pointer, -14 for a step that is not positive, -6 for a width or
-// height below the minimum, else 0.
+// height below the minimum or a width above kMaxRowWidth, else 0.
 inline int32_t CheckImageArgs(std::initializer_list<const void*> pointers, std::initializer_list<int32_t> steps,
                               int32_t width, int32_t height, int32_t minWidth = 1, int32_t minHeight = 1) {
   if (AnyNull(pointers)) return RASTRUM_ERR_NULL;
   if (AnyStepNotPositive(steps)) return RASTRUM_ERR_STEP;
-  if (width < minWidth || height < minHeight) return RASTRUM_ERR_SIZE;
+  if (width < minWidth || width > kMaxRowWidth || height < minHeight) return RASTRUM_ERR_SIZE;
   return RASTRUM_OK;
 }
 
