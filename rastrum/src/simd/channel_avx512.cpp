@@ -1,30 +1,18 @@
 // AVX-512 SwapC4ToC3: 64 pixels per step into three full 64-byte stores, and
 // the rest of a row in masked 16-pixel chunks, so nothing is read or written
-// beyond the row. With VBMI one two-source byte permute builds each store; the
-// AVX-512BW form picks bytes in lanes first and then joins dwords.
+// beyond the row. One two-source byte permute builds each store, which takes
+// VBMI; without it the AVX2 kernel stays.
 #include "avx512_intrinsics.h"
 
 #include <array>
 
 #include "../channel_kernels.h"
-#include "swap_c4_c3_ssse3.h"
 
 namespace rastrum {
 namespace {
 
 constexpr int32_t kBlockPixels = 64;
 constexpr int32_t kChunkPixels = 16;
-
-// Destination dword d of store `out` as an index into the 32 dwords of the
-// two in-lane-shuffled source vectors `out` and `out + 1` (3 of every 4 dwords used).
-constexpr std::array<int32_t, 16> DwordJoin(int out) {
-  std::array<int32_t, 16> index{};
-  for (int d = 0; d < 16; ++d) {
-    const int packed = 16 * out + d;
-    index[d] = (packed / 3) * 4 + packed % 3 - 16 * out;
-  }
-  return index;
-}
 
 // Destination byte j of store `out`: the source pixel's byte offset within the
 // 128 bytes of source vectors `out` and `out + 1` (byteOffset), and which of the
@@ -53,29 +41,6 @@ __mmask64 LowMask(int32_t bytes) { return bytes >= 64 ? ~__mmask64{0} : (__mmask
 int32_t LeadPixels(const uint8_t* dst, int32_t width) {
   const auto lead = static_cast<int32_t>((0 - reinterpret_cast<uintptr_t>(dst)) % 64 * 43 % 64);
   return lead < width ? lead : width;
-}
-
-void SwapC4ToC3RowAvx512(const uint8_t* src, uint8_t* dst, int32_t width, const int32_t order[3]) {
-  static constexpr auto kJoin0 = DwordJoin(0), kJoin1 = DwordJoin(1), kJoin2 = DwordJoin(2);
-  const __m512i pick = _mm512_broadcast_i32x4(SwapC4ToC3Mask(order));
-  const __m512i join0 = Load(kJoin0.data()), join1 = Load(kJoin1.data()), join2 = Load(kJoin2.data());
-  int32_t x = 0;
-  // Written out rather than looped over arrays, which GCC keeps on the stack.
-  for (; x + kBlockPixels <= width; x += kBlockPixels) {
-    const uint8_t* s = src + 4 * x;
-    uint8_t* d = dst + 3 * x;
-    const __m512i a = _mm512_shuffle_epi8(Load(s), pick), b = _mm512_shuffle_epi8(Load(s + 64), pick);
-    const __m512i c = _mm512_shuffle_epi8(Load(s + 128), pick), e = _mm512_shuffle_epi8(Load(s + 192), pick);
-    _mm512_storeu_si512(d, _mm512_permutex2var_epi32(a, join0, b));
-    _mm512_storeu_si512(d + 64, _mm512_permutex2var_epi32(b, join1, c));
-    _mm512_storeu_si512(d + 128, _mm512_permutex2var_epi32(c, join2, e));
-  }
-  // The first 12 dwords of join0 pack one vector's 16 pixels on their own.
-  for (; x < width; x += kChunkPixels) {
-    const int32_t n = width - x < kChunkPixels ? width - x : kChunkPixels;
-    const __m512i in = _mm512_shuffle_epi8(_mm512_maskz_loadu_epi8(LowMask(4 * n), src + 4 * x), pick);
-    _mm512_mask_storeu_epi8(dst + 3 * x, LowMask(3 * n), _mm512_permutexvar_epi32(join0, in));
-  }
 }
 
 // Pixels from..to in masked 16-pixel chunks; the first 48 bytes of the first
@@ -115,7 +80,7 @@ __attribute__((target("avx512vbmi"))) void SwapC4ToC3RowVbmi(const uint8_t* src,
 
 void UpgradeChannelAvx512(ChannelKernels& table) {
   __builtin_cpu_init();  // the table may be built before the level is detected
-  table.swapC4ToC3Row = __builtin_cpu_supports("avx512vbmi") ? SwapC4ToC3RowVbmi : SwapC4ToC3RowAvx512;
+  if (__builtin_cpu_supports("avx512vbmi")) table.swapC4ToC3Row = SwapC4ToC3RowVbmi;
 }
 
 }  // namespace rastrum
