@@ -20,7 +20,10 @@ TEST_P(MirrorTest, MovesPixelsAndKeepsFourthBytes) {
   const auto [mode, flipX, flipY] = GetParam();
   for (int bpp : {3, 4}) {
     const auto mirror = bpp == 3 ? MirrorRGB888 : MirrorRGB32;
-    for (const auto& [w, h] : {std::pair{2, 2}, std::pair{5, 3}, std::pair{6, 7}, std::pair{33, 4}}) {
+    // 200 pixels of 3 bytes are longer than the block a vertical mirror
+    // exchanges rows through.
+    for (const auto& [w, h] :
+         {std::pair{2, 2}, std::pair{5, 3}, std::pair{6, 7}, std::pair{33, 4}, std::pair{200, 3}}) {
       Image image(w, h, bpp, 5, w * 31 + h);
       const Image before = image;
       ASSERT_EQ(mirror(image.data(), image.step(), w, h, mode), 0);
