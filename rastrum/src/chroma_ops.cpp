@@ -20,13 +20,6 @@ struct MutablePlane {
   int32_t step;
 };
 
-// The Y copy is skipped when the destination is the source plane itself, so a
-// caller can have only the chroma planes converted.
-void CopyLumaUnlessSame(Plane src, MutablePlane dst, int32_t width, int32_t height) {
-  if (src.data == dst.data && src.step == dst.step) return;
-  CopyRect(src.data, src.step, dst.data, dst.step, width, height);
-}
-
 int32_t Check444Args(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, MutablePlane dstCb, MutablePlane dstCr,
                      int32_t width, int32_t height, int32_t minHeight) {
   return CheckImageArgs({srcY.data, srcCb.data, srcCr.data, dstY.data, dstCb.data, dstCr.data},
@@ -41,7 +34,7 @@ int32_t DownSample(Plane srcY, Plane srcCb, Plane srcCr, MutablePlane dstY, Muta
                    int32_t width, int32_t height, bool halfHeight) {
   if (int32_t status = Check444Args(srcY, srcCb, srcCr, dstY, dstCb, dstCr, width, height, halfHeight ? 2 : 1))
     return status;
-  CopyLumaUnlessSame(srcY, dstY, width, height);
+  CopyRect(srcY.data, srcY.step, dstY.data, dstY.step, width, height);
   const ChromaKernels& kernels = Chroma();
   const std::pair<Plane, MutablePlane> planes[2] = {{srcCb, dstCb}, {srcCr, dstCr}};
   if (halfHeight) {

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 #include "rastrum.h"
@@ -83,23 +84,50 @@ TEST(ChromaDownSampling, RoundingEdges) {
 }
 
 // A Y plane on a read-only page: any write to it, even of the same bytes,
-// faults, so passing it as both source and destination proves the copy is skipped.
-TEST(ChromaDownSampling, SameYPlaneIsNotWritten) {
+// faults, so passing it as both source and destination proves the copy is
+// skipped; the chroma is still converted.
+TEST(ChromaYPlane, SameSourceAndDestinationIsNotWritten) {
   const long page = sysconf(_SC_PAGESIZE);
   void* mapping = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mapping, MAP_FAILED);
   auto* y = static_cast<uint8_t*>(mapping);
   for (int i = 0; i < 64; ++i) y[i] = static_cast<uint8_t>(i);
   ASSERT_EQ(mprotect(mapping, page, PROT_READ), 0);
-  const Image cb(8, 8, 1), cr(8, 8, 1);
-  Image outCb(4, 8, 1), outCr(4, 8, 1);
-  EXPECT_EQ(YCbCr444PlanarTo420Planar(y, 8, cb.data(), cb.step(), cr.data(), cr.step(), y, 8, outCb.data(),
-                                      outCb.step(), outCr.data(), outCr.step(), 8, 8),
-            0);
-  EXPECT_EQ(YCbCr444PlanarTo422Planar(y, 8, cb.data(), cb.step(), cr.data(), cr.step(), y, 8, outCb.data(),
-                                      outCb.step(), outCr.data(), outCr.step(), 8, 8),
-            0);
-  EXPECT_EQ(*outCb.at(1, 7), (*cb.at(2, 7) + *cb.at(3, 7) + 1) / 2);
+  // 8x8 pixels; the chroma images serve as full, half and interleaved planes.
+  const Image cb(8, 8, 1, 7, 3), cr(8, 8, 1, 7, 4);
+  Image outCb(8, 8, 1), outCr(8, 8, 1);
+  struct Case {
+    const char* name;
+    std::function<int32_t()> call;
+  };
+  const Case cases[] = {
+      {"444 to 420",
+       [&] {
+         return YCbCr444PlanarTo420Planar(y, 8, cb.data(), cb.step(), cr.data(), cr.step(), y, 8, outCb.data(),
+                                          outCb.step(), outCr.data(), outCr.step(), 8, 8);
+       }},
+      {"444 to 422",
+       [&] {
+         return YCbCr444PlanarTo422Planar(y, 8, cb.data(), cb.step(), cr.data(), cr.step(), y, 8, outCb.data(),
+                                          outCb.step(), outCr.data(), outCr.step(), 8, 8);
+       }},
+      {"planar to semi-planar",
+       [&] {
+         return YCbCr420PlanarToSemiPlanar(y, 8, cb.data(), cb.step(), cr.data(), cr.step(), y, 8, outCb.data(),
+                                           outCb.step(), 8, 8);
+       }},
+      {"semi-planar to planar",
+       [&] {
+         return YCbCr420SemiPlanarToPlanar(y, 8, cb.data(), cb.step(), y, 8, outCb.data(), outCb.step(), outCr.data(),
+                                           outCr.step(), 8, 8);
+       }},
+  };
+  for (const auto& c : cases) {
+    outCb.FillRandom(9);
+    const Image before = outCb;
+    EXPECT_EQ(c.call(), 0) << c.name;
+    EXPECT_NE(outCb.Pixels(), before.Pixels()) << c.name << ": chroma not converted";
+  }
   munmap(mapping, page);
 }
 
