@@ -59,8 +59,7 @@ struct FilterRowsAvx2Steps {
           _mm256_packs_epi32(_mm256_srai_epi32(sum0, kRowPassShift), _mm256_srai_epi32(sum1, kRowPassShift));
       const __m256i high =
           _mm256_packs_epi32(_mm256_srai_epi32(sum2, kRowPassShift), _mm256_srai_epi32(sum3, kRowPassShift));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(low, high, 0x20));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
+      Wide256::Store(out + i, low, high);
     }
     return i;
   }
