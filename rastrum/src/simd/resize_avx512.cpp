@@ -2,7 +2,7 @@
 // column pass 16 destination samples at once, their tap pairs gathered from a
 // 64-sample window with one vpermt2w each, so its cost grows with the samples
 // rather than with a load and shuffle per pixel.
-#include <immintrin.h>
+#include "avx512_intrinsics.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,12 +10,6 @@
 
 #include "../resize_kernels.h"
 #include "resize_pairs.h"
-
-// GCC 12 takes the undefined pass-through operand inside its own AVX-512
-// intrinsics for an uninitialised read.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 
 namespace rastrum {
 namespace {
