@@ -84,7 +84,7 @@ ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withB
         pairWeights_[at + 1] = plan.weights[x * plan.taps + t + 1];
       }
   plan_.pairWeights = pairWeights_.data();
-  if (!withBlocks || plan.taps == 0) return;
+  if (!withBlocks) return;
   const std::size_t blocks = destinations * samplesPerPixel / kColumnBlockSamples;
   const std::size_t pairs = plan.taps / 2, lanes = 2 * kColumnBlockSamples;
   windowStart_.resize(blocks);
