@@ -38,17 +38,23 @@ std::shared_ptr<const ResizeTables> TablesFor(const ResizeKey& key) {
   };
   static std::mutex mutex;
   static std::array<Entry, kKeptTables> kept;  // most recently used first
+  // The kept tables for key moved to the front, or null; under the lock.
+  const auto findKept = [&]() -> std::shared_ptr<const ResizeTables> {
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Entry& e) { return e.tables && e.key == key; });
+    if (found == kept.end()) return nullptr;
+    std::rotate(kept.begin(), found, found + 1);
+    return kept.front().tables;
+  };
   {
     const std::lock_guard lock(mutex);
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Entry& e) { return e.tables && e.key == key; });
-    if (found != kept.end()) {
-      std::rotate(kept.begin(), found, found + 1);
-      return kept.front().tables;
-    }
+    if (auto tables = findKept()) return tables;
   }
   // Built outside the lock: other threads' resizes need not wait for it.
   auto tables = std::make_shared<const ResizeTables>(key);
   const std::lock_guard lock(mutex);
+  // Another thread may have built the same tables meanwhile; keeping both
+  // would push out another geometry's.
+  if (auto keptTables = findKept()) return keptTables;
   std::rotate(kept.begin(), kept.end() - 1, kept.end());
   kept.front() = {key, tables};
   return tables;
