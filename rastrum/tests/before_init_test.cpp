@@ -1,4 +1,4 @@
-// Primitives called before ImgLibInitStatic run the generic kernels; the
+// A primitive called before ImgLibInitStatic already gives its result, and the
 // initialiser then answers 1 every time it is called.
 #include <gtest/gtest.h>
 
