@@ -12,10 +12,8 @@ namespace {
 
 // Bytes 0..2 of every 4-byte pixel of a row from src; dst's fourth bytes stay.
 void CopyFirstThree(const uint8_t* src, uint8_t* dst, int32_t width) {
-  const uint64_t keep = FourthBytesMask();
   int32_t x = 0;
-  for (; x + 2 <= width; x += 2)
-    StoreWord(dst + 4 * x, (LoadWord(dst + 4 * x) & keep) | (LoadWord(src + 4 * x) & ~keep));
+  for (; x + 2 <= width; x += 2) StoreWord(dst + 4 * x, BlendFourthBytes(LoadWord(src + 4 * x), LoadWord(dst + 4 * x)));
   if (x < width) std::memmove(dst + 4 * x, src + 4 * x, 3);
 }
 
@@ -31,13 +29,12 @@ void FillRect(uint8_t* dst, int32_t step, int32_t width, int32_t height, const u
       std::memcpy(dst + done, dst, std::min(done, rowBytes - done));
     for (int32_t y = 1; y < height; ++y) std::memmove(Row(dst, step, y), dst, rowBytes);
   } else {
-    const uint64_t keep = FourthBytesMask();
     const uint8_t pair[8] = {value[0], value[1], value[2], 0, value[0], value[1], value[2], 0};
     const uint64_t fill = LoadWord(pair);
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = Row(dst, step, y);
       int32_t x = 0;
-      for (; x + 2 <= width; x += 2) StoreWord(row + 4 * x, (LoadWord(row + 4 * x) & keep) | fill);
+      for (; x + 2 <= width; x += 2) StoreWord(row + 4 * x, BlendFourthBytes(fill, LoadWord(row + 4 * x)));
       if (x < width) std::memcpy(row + 4 * x, value, 3);
     }
   }

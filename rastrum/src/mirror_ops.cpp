@@ -25,7 +25,8 @@ MirrorAxis AxisOfMode(int32_t mode) {
   }
 }
 
-// Pixels a and b (distinct) exchange their first kMoved bytes.
+// Pixels a and b (distinct) exchange their first kMoved bytes; a 4-byte
+// pixel goes as one word, which is faster than moving its 3 bytes.
 template <int kStride, int kMoved>
 inline void SwapPixels(uint8_t* a, uint8_t* b) {
   if constexpr (kStride == kMoved) {
@@ -35,12 +36,10 @@ inline void SwapPixels(uint8_t* a, uint8_t* b) {
     std::memcpy(b, held, kMoved);
   } else {
     static_assert(kStride == 4 && kMoved == 3);
-    static constexpr uint8_t kFourth[4] = {0, 0, 0, 0xFF};
-    uint32_t keep, wa, wb;
-    std::memcpy(&keep, kFourth, 4);
+    uint32_t wa, wb;
     std::memcpy(&wa, a, 4);
     std::memcpy(&wb, b, 4);
-    const uint32_t na = (wa & keep) | (wb & ~keep), nb = (wb & keep) | (wa & ~keep);
+    const uint32_t na = BlendFourthBytes(wb, wa), nb = BlendFourthBytes(wa, wb);
     std::memcpy(a, &na, 4);
     std::memcpy(b, &nb, 4);
   }
@@ -68,12 +67,11 @@ void SwapRows(uint8_t* a, uint8_t* b, int32_t width) {
     }
   } else {
     static_assert(kStride == 4 && kMoved == 3);
-    const uint64_t keep = FourthBytesMask();
     int32_t x = 0;
     for (; x + 2 <= width; x += 2) {
       const uint64_t wa = LoadWord(a + 4 * x), wb = LoadWord(b + 4 * x);
-      StoreWord(a + 4 * x, (wa & keep) | (wb & ~keep));
-      StoreWord(b + 4 * x, (wb & keep) | (wa & ~keep));
+      StoreWord(a + 4 * x, BlendFourthBytes(wb, wa));
+      StoreWord(b + 4 * x, BlendFourthBytes(wa, wb));
     }
     if (x < width) SwapPixels<kStride, kMoved>(a + 4 * x, b + 4 * x);
   }
