@@ -437,22 +437,62 @@ TEST(JpegDec, CorruptedEntropyDataNeverEscapesItsBuffers) {
     }
 }
 
-// Codes longer than the decoder's lookahead take its slow path: here every DC
-// code has 11 bits and zero data select a DC difference of category 0.
+// Entropy-coded bits, most significant first, each 0xFF byte followed by 0x00;
+// the last byte padded with 1-bits.
+class EntropyWriter {
+ public:
+  void Put(uint32_t value, int length) {
+    for (int i = length - 1; i >= 0; --i) {
+      byte_ = static_cast<uint8_t>(byte_ << 1 | (value >> i & 1));
+      if (++count_ < 8) continue;
+      bytes_.push_back(byte_);
+      if (byte_ == 0xFF) bytes_.push_back(0);
+      byte_ = 0;
+      count_ = 0;
+    }
+  }
+  Bytes Finish() {
+    while (count_ != 0) Put(1, 1);
+    return bytes_;
+  }
+
+ private:
+  Bytes bytes_;
+  uint8_t byte_ = 0;
+  int count_ = 0;
+};
+
+// Codes longer than the decoder's lookahead take its slow path: every DC code
+// here has 11 bits, and block i has DC category i, so each of the twelve codes
+// is decoded, followed by magnitude bits of alternating sign (the predictor
+// swings across the whole sample range at quality 100). The only AC code, "0",
+// ends the block.
 TEST(JpegDec, CodesLongerThanTheLookahead) {
-  auto segments = SplitSegments(MakeStream(32, 16, {Sampling::kGray, 75, 0, false, false}));
-  Bytes longCodes(17 + 12, 0);
-  longCodes[11] = 12;  // twelve codes of length 11
-  for (int i = 0; i < 12; ++i) longCodes[17 + i] = static_cast<uint8_t>(i);
-  InsertBefore(segments, 0xDA, MakeSegment(0xC4, longCodes));
+  auto segments = SplitSegments(MakeStream(96, 8, {Sampling::kGray, 100, 0, false, false}));
+  Bytes dcTable(17 + 12, 0);
+  dcTable[11] = 12;  // twelve codes of length 11
+  for (int i = 0; i < 12; ++i) dcTable[17 + i] = static_cast<uint8_t>(i);
+  Bytes acTable(17 + 1, 0);
+  acTable[0] = 0x10;
+  acTable[1] = 1;  // one code of length 1: end of block
+  InsertBefore(segments, 0xDA, MakeSegment(0xC4, dcTable));
+  InsertBefore(segments, 0xDA, MakeSegment(0xC4, acTable));
+  EntropyWriter data;
+  for (int category = 0; category < 12; ++category) {
+    data.Put(static_cast<uint32_t>(category), 11);
+    data.Put(category % 2 == 0 ? (1u << category) - 1 : 0, category);
+    data.Put(0, 1);
+  }
   Segment& scan = segments.back();
-  std::fill(scan.bytes.begin() + 10, scan.bytes.end(), 0);
+  scan.bytes.resize(10);  // the scan header of one component
+  for (uint8_t byte : data.Finish()) scan.bytes.push_back(byte);
+  scan.bytes.insert(scan.bytes.end(), {0xFF, 0xD9});
   const Bytes jpeg = JoinSegments(segments);
   Decoder decoder;
   for (int scale = 0; scale < 4; ++scale) {
     JpegDecodedImage image;
-    const int32_t status = decoder.Decode(jpeg, image, scale);
-    EXPECT_TRUE(status == 0 || status == -4) << status;
+    ASSERT_EQ(decoder.Decode(jpeg, image, scale), 0) << "scale " << scale;
+    EXPECT_EQ(decoder.Samples(image), ReferencePlanes(jpeg, scale)[0].samples) << "scale " << scale;
   }
 }
 
