@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "jpeg_dec_zigzag.h"
+#include "jpeg_ff_byte.h"
 
 namespace rastrum {
 namespace {
@@ -10,11 +11,6 @@ namespace {
 // Refill keeps at least this many bits, enough for a 16-bit code and 15
 // magnitude bits.
 constexpr int32_t kSymbolBits = 31;
-
-inline bool HasFfByte(uint64_t v) {
-  const uint64_t inverted = ~v;
-  return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
-}
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t v;
