@@ -4,6 +4,7 @@
 
 #include "jpeg_enc_context.h"
 #include "jpeg_enc_tables.h"
+#include "jpeg_zigzag.h"
 
 namespace rastrum {
 namespace {

@@ -1,10 +1,8 @@
 // The fixed tables of a baseline encoder: the typical quantisation and
-// Huffman tables of ITU-T T.81 Annex K (and the zig-zag order).
+// Huffman tables of ITU-T T.81 Annex K.
 #pragma once
 
 #include <cstdint>
-
-#include "jpeg_zigzag.h"
 
 namespace rastrum {
 
