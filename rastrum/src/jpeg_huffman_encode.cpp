@@ -6,14 +6,14 @@
 
 namespace rastrum {
 
-void BuildHuffmanCodes(const HuffmanSpec& spec, HuffmanCodes& codes) {
+void BuildHuffmanCodes(const HuffmanTableDef& table, HuffmanCodes& codes) {
   std::memset(&codes, 0, sizeof(codes));
   uint32_t code = 0;
   int index = 0;
   for (int length = 1; length <= 16; ++length) {
-    for (int i = 0; i < spec.bits[length - 1]; ++i, ++index, ++code) {
-      codes.code[spec.values[index]] = static_cast<uint16_t>(code);
-      codes.length[spec.values[index]] = static_cast<uint8_t>(length);
+    for (int i = 0; i < table.bits[length - 1]; ++i, ++index, ++code) {
+      codes.code[table.values[index]] = static_cast<uint16_t>(code);
+      codes.length[table.values[index]] = static_cast<uint8_t>(length);
     }
     code <<= 1;
   }

@@ -17,7 +17,7 @@ struct HuffmanCodes {
 // Code assignment of T.81 Annex C. Only the fixed tables come here, and they
 // form a prefix code (libjpeg-turbo decodes every stream of the encoder tests),
 // so nothing is checked.
-void BuildHuffmanCodes(const HuffmanSpec& spec, HuffmanCodes& codes);
+void BuildHuffmanCodes(const HuffmanTableDef& table, HuffmanCodes& codes);
 
 // Bits not yet written sit in the low end of a 64-bit accumulator and leave it
 // eight bytes at a time.
