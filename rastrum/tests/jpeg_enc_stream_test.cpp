@@ -10,8 +10,6 @@
 namespace rastrum_test {
 namespace {
 
-constexpr size_t kHeaderLength = 623;
-
 struct SizeCase {
   int width, height;
 };

@@ -11,6 +11,9 @@
 
 namespace rastrum_test {
 
+// Every stream of the encoder starts with a header of this many bytes.
+inline constexpr size_t kHeaderLength = 623;
+
 // Owns an encoder context; ok() is false when JpegEncInit failed.
 class EncContext {
  public:
