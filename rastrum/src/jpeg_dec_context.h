@@ -22,25 +22,22 @@ struct alignas(32) JpegDecContext {
   int32_t format;
 
   // Frame header.
-  uint8_t precision;
-  uint16_t lines, samplesPerLine;
   uint8_t frameComponentCount;
   uint8_t componentId[3], hFactor[3], vFactor[3], quantSelector[3];
 
   // Scan header.
   uint8_t scanComponentCount;
   uint8_t scanSelector[3], dcSelector[3], acSelector[3];
-  uint8_t spectralStart, spectralEnd, approxHigh, approxLow;
 
   // Tables as the stream gave them.
-  uint8_t quantPrecision[3], quantId[3];
+  uint8_t quantId[3];
   uint8_t quantValues[3][64];  // zig-zag order
   uint8_t huffClass[6], huffId[6];
   uint8_t huffBits[6][16];
   uint8_t huffValues[6][256];
   uint16_t restartInterval;
 
-  int32_t frameSeen, scanSeen, quantCount, huffCount, restartSeen;
+  int32_t frameSeen, quantCount, huffCount, restartSeen;
   int32_t mcuColumns, mcuRows, yBlocksPerMcu, chromaPresent;
 
   // Per frame component, bound by the scan header.
