@@ -40,16 +40,15 @@ struct alignas(32) JpegDecContext {
   int32_t frameSeen, quantCount, huffCount, restartSeen;
   int32_t mcuColumns, mcuRows, yBlocksPerMcu, chromaPresent;
 
-  // Per frame component, bound by the scan header.
+  // Per frame component, bound by the scan header: its quantisation table
+  // and the slots of its DC and AC tables.
   const uint8_t* componentQuant[3];
-  const uint8_t* dcBits[3];
-  const uint8_t* acBits[3];
-  const uint8_t* dcValues[3];
-  const uint8_t* acValues[3];
+  int8_t dcSlot[3], acSlot[3];
 
-  // Built from the bound tables by each decode.
+  // Built by each decode: dequantisation per component, a decoding table per
+  // Huffman table slot the components use.
   alignas(32) float dequant[3][64];
-  rastrum::HuffmanTable dcTable[3], acTable[3];
+  rastrum::HuffmanTable huffTable[6];
   rastrum::BitReader reader;
 
   const uint8_t* inputStart;

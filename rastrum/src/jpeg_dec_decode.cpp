@@ -20,12 +20,17 @@ void FreeOutputBlock(JpegDecContext& c) {
   c.blockCapacity = 0;
 }
 
+// Each Huffman table slot is built once however many components share it.
 int32_t BuildTables(JpegDecContext& c) {
+  bool built[6] = {};
   for (int i = 0; i < c.frameComponentCount; ++i) {
     BuildDequantTable(c.componentQuant[i], c.dequant[i]);
-    if (!BuildHuffmanTable(c.dcBits[i], c.dcValues[i], true, c.dcTable[i]) ||
-        !BuildHuffmanTable(c.acBits[i], c.acValues[i], false, c.acTable[i]))
-      return RASTRUM_CODEC_FAILED;
+    for (const int slot : {c.dcSlot[i], c.acSlot[i]}) {
+      if (built[slot]) continue;
+      built[slot] = true;
+      if (!BuildHuffmanTable(c.huffBits[slot], c.huffValues[slot], c.huffClass[slot] == 0, c.huffTable[slot]))
+        return RASTRUM_CODEC_FAILED;
+    }
   }
   return RASTRUM_CODEC_OK;
 }
@@ -134,8 +139,9 @@ class ScanDecoder {
 
  private:
   int32_t Block(int component, uint8_t* dst, int32_t step) {
-    const int32_t end = DecodeBlock(c_.reader, c_.dcTable[component], c_.acTable[component],
-                                     predictors_[component], coefficients_);
+    const HuffmanTable& dc = c_.huffTable[c_.dcSlot[component]];
+    const HuffmanTable& ac = c_.huffTable[c_.acSlot[component]];
+    const int32_t end = DecodeBlock(c_.reader, dc, ac, predictors_[component], coefficients_);
     if (end == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
     if (end < 0) return RASTRUM_CODEC_FAILED;
     const bool dcOnly = end == 1;

@@ -154,22 +154,16 @@ int32_t BindTables(JpegDecContext& c) {
     c.componentQuant[i] = nullptr;
     for (int q = c.quantCount - 1; q >= 0; --q)
       if (c.quantId[q] == c.quantSelector[i]) c.componentQuant[i] = c.quantValues[q];
-    c.dcBits[i] = c.acBits[i] = c.dcValues[i] = c.acValues[i] = nullptr;
+    c.dcSlot[i] = c.acSlot[i] = -1;
     int scan = 0;
     while (scan < c.scanComponentCount && c.scanSelector[scan] != c.componentId[i]) ++scan;
     if (scan < c.scanComponentCount) {
-      for (int h = 0; h < c.huffCount; ++h) {
-        if (c.huffClass[h] == 0 && c.huffId[h] == c.dcSelector[scan]) {
-          c.dcBits[i] = c.huffBits[h];
-          c.dcValues[i] = c.huffValues[h];
-        }
-        if (c.huffClass[h] == 1 && c.huffId[h] == c.acSelector[scan]) {
-          c.acBits[i] = c.huffBits[h];
-          c.acValues[i] = c.huffValues[h];
-        }
+      for (int8_t h = 0; h < c.huffCount; ++h) {
+        if (c.huffClass[h] == 0 && c.huffId[h] == c.dcSelector[scan]) c.dcSlot[i] = h;
+        if (c.huffClass[h] == 1 && c.huffId[h] == c.acSelector[scan]) c.acSlot[i] = h;
       }
     }
-    if (c.componentQuant[i] == nullptr || c.dcBits[i] == nullptr || c.acBits[i] == nullptr) return kMissingTable;
+    if (c.componentQuant[i] == nullptr || c.dcSlot[i] < 0 || c.acSlot[i] < 0) return kMissingTable;
   }
   return kOk;
 }
