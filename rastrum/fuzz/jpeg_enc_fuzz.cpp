@@ -30,12 +30,14 @@ void CheckStream(const std::vector<uint8_t>& dst, int32_t capacity, int32_t resu
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Once, so the kernel level never depends on the inputs run before.
+  static const int32_t selected = ImgLibInitStatic();
+  if (selected != 1) return 0;
   Reader in{data, size};
   const int32_t width = 1 + in.Next() % 70, height = 1 + in.Next() % 40;
   const int32_t quality = static_cast<int8_t>(in.Next());  // -128..127, clamped by the encoder
   const int32_t pad = in.Next() % 5;
   const uint8_t capacityByte = in.Next();
-  if (in.Next() & 1) ImgLibInitStatic();
 
   JpegEncContext* context = nullptr;
   if (JpegEncInit(&context, width, height, 1, quality) != 0) __builtin_trap();

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "enc_kernels.h"
-#include "jpeg_enc_tables.h"
+#include "jpeg_zigzag.h"
 #include "jpeg_huffman_block.h"
 
 namespace rastrum {

@@ -22,37 +22,33 @@ struct alignas(32) JpegDecContext {
   int32_t format;
 
   // Frame header.
-  uint8_t precision;
-  uint16_t lines, samplesPerLine;
   uint8_t frameComponentCount;
   uint8_t componentId[3], hFactor[3], vFactor[3], quantSelector[3];
 
   // Scan header.
   uint8_t scanComponentCount;
   uint8_t scanSelector[3], dcSelector[3], acSelector[3];
-  uint8_t spectralStart, spectralEnd, approxHigh, approxLow;
 
   // Tables as the stream gave them.
-  uint8_t quantPrecision[3], quantId[3];
+  uint8_t quantId[3];
   uint8_t quantValues[3][64];  // zig-zag order
   uint8_t huffClass[6], huffId[6];
   uint8_t huffBits[6][16];
   uint8_t huffValues[6][256];
   uint16_t restartInterval;
 
-  int32_t frameSeen, scanSeen, quantCount, huffCount, restartSeen;
+  int32_t frameSeen, quantCount, huffCount, restartSeen;
   int32_t mcuColumns, mcuRows, yBlocksPerMcu, chromaPresent;
 
-  // Per frame component, bound by the scan header.
+  // Per frame component, bound by the scan header: its quantisation table
+  // and the slots of its DC and AC tables.
   const uint8_t* componentQuant[3];
-  const uint8_t* dcBits[3];
-  const uint8_t* acBits[3];
-  const uint8_t* dcValues[3];
-  const uint8_t* acValues[3];
+  int8_t dcSlot[3], acSlot[3];
 
-  // Built from the bound tables by each decode.
+  // Built by each decode: dequantisation per component, a decoding table per
+  // Huffman table slot the components use.
   alignas(32) float dequant[3][64];
-  rastrum::HuffmanTable dcTable[3], acTable[3];
+  rastrum::HuffmanTable huffTable[6];
   rastrum::BitReader reader;
 
   const uint8_t* inputStart;

@@ -20,12 +20,17 @@ void FreeOutputBlock(JpegDecContext& c) {
   c.blockCapacity = 0;
 }
 
+// Each Huffman table slot is built once however many components share it.
 int32_t BuildTables(JpegDecContext& c) {
+  bool built[6] = {};
   for (int i = 0; i < c.frameComponentCount; ++i) {
     BuildDequantTable(c.componentQuant[i], c.dequant[i]);
-    if (!BuildHuffmanTable(c.dcBits[i], c.dcValues[i], true, c.dcTable[i]) ||
-        !BuildHuffmanTable(c.acBits[i], c.acValues[i], false, c.acTable[i]))
-      return RASTRUM_CODEC_FAILED;
+    for (const int slot : {c.dcSlot[i], c.acSlot[i]}) {
+      if (built[slot]) continue;
+      built[slot] = true;
+      if (!BuildHuffmanTable(c.huffBits[slot], c.huffValues[slot], c.huffClass[slot] == 0, c.huffTable[slot]))
+        return RASTRUM_CODEC_FAILED;
+    }
   }
   return RASTRUM_CODEC_OK;
 }
@@ -47,8 +52,11 @@ int32_t PrepareOutput(JpegDecContext& c, int32_t scale) {
     c.paddedHeight = (((c.paddedHeight >> scale) + 15) & ~15) + 16;
   }
   const int64_t plane = int64_t{c.paddedWidth} * c.paddedHeight;
-  static constexpr int64_t kChromaEighths[6] = {0, 0, 4, 8, 8, 16};  // chroma size in eighths of a plane
-  const int64_t total = plane + plane * kChromaEighths[c.format] / 8;
+  // Luma has the largest factors in every accepted format; each chroma plane
+  // has 1/(h·v) of its samples in rows 1/h as long.
+  const int32_t h = c.hFactor[0], v = c.vFactor[0];
+  const int64_t chromaPlane = c.chromaPresent ? plane / (h * v) : 0;
+  const int64_t total = plane + 2 * chromaPlane;
   // The capacity is a 32-bit count.
   if (total > INT32_MAX) return RASTRUM_CODEC_FAILED;
   if (c.blockCapacity < total) {
@@ -57,34 +65,14 @@ int32_t PrepareOutput(JpegDecContext& c, int32_t scale) {
     if (c.yPlane == nullptr) return RASTRUM_CODEC_FAILED;
     c.blockCapacity = static_cast<int32_t>(total);
   }
-  const int32_t w = c.paddedWidth;
-  c.yStep = w;
-  uint8_t* chroma = c.yPlane + plane;
-  switch (c.format) {
-    case 2:
-      c.cbStep = c.crStep = w / 2;
-      c.cbPlane = chroma;
-      c.crPlane = chroma + plane / 4;
-      break;
-    case 3:
-      c.cbStep = c.crStep = w / 2;
-      c.cbPlane = chroma;
-      c.crPlane = chroma + plane / 2;
-      break;
-    case 4:
-      c.cbStep = c.crStep = w;
-      c.cbPlane = chroma;
-      c.crPlane = chroma + plane / 2;
-      break;
-    case 5:
-      c.cbStep = c.crStep = w;
-      c.cbPlane = chroma;
-      c.crPlane = chroma + plane;
-      break;
-    default:
-      c.cbPlane = c.crPlane = nullptr;
-      c.cbStep = c.crStep = 0;
-      break;
+  c.yStep = c.paddedWidth;
+  if (c.chromaPresent) {
+    c.cbStep = c.crStep = c.paddedWidth / h;
+    c.cbPlane = c.yPlane + plane;
+    c.crPlane = c.cbPlane + chromaPlane;
+  } else {
+    c.cbPlane = c.crPlane = nullptr;
+    c.cbStep = c.crStep = 0;
   }
   return RASTRUM_CODEC_OK;
 }
@@ -122,8 +110,7 @@ class ScanDecoder {
   }
 
   int32_t Run() {
-    const int32_t hMax = c_.format == 2 || c_.format == 3 ? 2 : 1;
-    const int32_t vMax = c_.format == 2 || c_.format == 4 ? 2 : 1;
+    const int32_t hMax = c_.hFactor[0], vMax = c_.vFactor[0];
     const bool restarts = c_.restartSeen && c_.restartInterval > 0;  // interval 0 turns restarts off
     int32_t untilRestart = c_.restartInterval;
     c_.reader.Start(c_.cursor, c_.inputStart + c_.inputLength);
@@ -152,8 +139,9 @@ class ScanDecoder {
 
  private:
   int32_t Block(int component, uint8_t* dst, int32_t step) {
-    const int32_t end = DecodeBlock(c_.reader, c_.dcTable[component], c_.acTable[component],
-                                     predictors_[component], coefficients_);
+    const HuffmanTable& dc = c_.huffTable[c_.dcSlot[component]];
+    const HuffmanTable& ac = c_.huffTable[c_.acSlot[component]];
+    const int32_t end = DecodeBlock(c_.reader, dc, ac, predictors_[component], coefficients_);
     if (end == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
     if (end < 0) return RASTRUM_CODEC_FAILED;
     const bool dcOnly = end == 1;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "jpeg_dec_zigzag.h"
+#include "jpeg_ff_byte.h"
 
 namespace rastrum {
 namespace {
@@ -10,11 +11,6 @@ namespace {
 // Refill keeps at least this many bits, enough for a 16-bit code and 15
 // magnitude bits.
 constexpr int32_t kSymbolBits = 31;
-
-inline bool HasFfByte(uint64_t v) {
-  const uint64_t inverted = ~v;
-  return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
-}
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t v;
@@ -62,6 +58,10 @@ struct LocalBits {
     count = reader.count;
     cursor = reader.cursor;
   }
+  // The result for a code or run the block cannot hold: zero padding past the
+  // data's end decodes as the table's first symbol, so once the block has used
+  // padding the fault is the data ending early, not the data.
+  int32_t Corrupt() const { return count < reader.padding ? kBlockTruncated : kBlockCorrupt; }
   void Consume(int32_t n) {
     bits <<= n;
     count -= n;
@@ -167,7 +167,7 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
   int32_t diff;
   if (entry & kSlowEntry) {
     if (entry & kLongCode) entry = r.LookUpLong(dc);
-    if (entry == 0) return kBlockCorrupt;
+    if (entry == 0) return r.Corrupt();
     r.Consume(entry & 63);
     const int32_t category = (entry >> 16) & 15;
     diff = category != 0 ? Extend(r.Take(category), category) : 0;
@@ -186,7 +186,7 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
     int32_t value;
     if (entry & kSlowEntry) {
       if (entry & kLongCode) entry = r.LookUpLong(ac);
-      if (entry == 0) return kBlockCorrupt;
+      if (entry == 0) return r.Corrupt();
       r.Consume(entry & 63);
       const int32_t symbol = entry >> 16, size = symbol & 15;
       k += symbol >> 4;
@@ -200,7 +200,7 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
       k += (entry >> 8) & 15;
       value = entry >> 16;
     }
-    if (k > 63) return kBlockCorrupt;
+    if (k > 63) return r.Corrupt();
     coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(value);
   }
   r.Store();

@@ -59,10 +59,12 @@ int32_t ParseFrame(JpegDecContext& c, ByteReader& in) {
   uint16_t length;
   if (!in.Read16(length)) return kMalformed;
   if (length < 8) return kMalformed;
-  if (!in.Read8(c.precision)) return kMalformed;
-  if (c.precision != 8) return kUnsupported;
-  if (!in.Read16(c.lines) || !in.Read16(c.samplesPerLine)) return kMalformed;
-  if (c.lines == 0 || c.samplesPerLine == 0) return kUnsupported;
+  uint8_t precision;
+  if (!in.Read8(precision)) return kMalformed;
+  if (precision != 8) return kUnsupported;
+  uint16_t lines, samplesPerLine;
+  if (!in.Read16(lines) || !in.Read16(samplesPerLine)) return kMalformed;
+  if (lines == 0 || samplesPerLine == 0) return kUnsupported;
   if (!in.Read8(c.frameComponentCount)) return kMalformed;
   if (c.frameComponentCount != 1 && c.frameComponentCount != 3) return kUnsupported;
   if (length - 8 < 3 * c.frameComponentCount) return kMalformed;
@@ -79,8 +81,8 @@ int32_t ParseFrame(JpegDecContext& c, ByteReader& in) {
   c.format = FormatCode(c);
   if (c.format == 0) return kUnsupported;
 
-  c.width = c.samplesPerLine;
-  c.height = c.lines;
+  c.width = samplesPerLine;
+  c.height = lines;
   c.paddedWidth = (c.width + 15) & ~15;
   c.paddedHeight = (c.height + 15) & ~15;
   const int32_t mcuWidth = 8 * maxH, mcuHeight = 8 * maxV;
@@ -103,7 +105,6 @@ int32_t ParseQuantTables(JpegDecContext& c, ByteReader& in) {
     if (!in.Read8(precisionAndId)) return kMalformed;
     if (precisionAndId >> 4 != 0) return kUnsupported;
     if (!in.ReadBytes(c.quantValues[c.quantCount], 64)) return kMalformed;
-    c.quantPrecision[c.quantCount] = 0;
     c.quantId[c.quantCount] = precisionAndId & 15;
     ++c.quantCount;
   }
@@ -153,22 +154,16 @@ int32_t BindTables(JpegDecContext& c) {
     c.componentQuant[i] = nullptr;
     for (int q = c.quantCount - 1; q >= 0; --q)
       if (c.quantId[q] == c.quantSelector[i]) c.componentQuant[i] = c.quantValues[q];
-    c.dcBits[i] = c.acBits[i] = c.dcValues[i] = c.acValues[i] = nullptr;
+    c.dcSlot[i] = c.acSlot[i] = -1;
     int scan = 0;
     while (scan < c.scanComponentCount && c.scanSelector[scan] != c.componentId[i]) ++scan;
     if (scan < c.scanComponentCount) {
-      for (int h = 0; h < c.huffCount; ++h) {
-        if (c.huffClass[h] == 0 && c.huffId[h] == c.dcSelector[scan]) {
-          c.dcBits[i] = c.huffBits[h];
-          c.dcValues[i] = c.huffValues[h];
-        }
-        if (c.huffClass[h] == 1 && c.huffId[h] == c.acSelector[scan]) {
-          c.acBits[i] = c.huffBits[h];
-          c.acValues[i] = c.huffValues[h];
-        }
+      for (int8_t h = 0; h < c.huffCount; ++h) {
+        if (c.huffClass[h] == 0 && c.huffId[h] == c.dcSelector[scan]) c.dcSlot[i] = h;
+        if (c.huffClass[h] == 1 && c.huffId[h] == c.acSelector[scan]) c.acSlot[i] = h;
       }
     }
-    if (c.componentQuant[i] == nullptr || c.dcBits[i] == nullptr || c.acBits[i] == nullptr) return kMissingTable;
+    if (c.componentQuant[i] == nullptr || c.dcSlot[i] < 0 || c.acSlot[i] < 0) return kMissingTable;
   }
   return kOk;
 }
@@ -187,11 +182,10 @@ int32_t ParseScan(JpegDecContext& c, ByteReader& in) {
     c.dcSelector[i] = selectors >> 4;
     c.acSelector[i] = selectors & 15;
   }
-  uint8_t approximation;
-  if (!in.Read8(c.spectralStart) || !in.Read8(c.spectralEnd) || !in.Read8(approximation)) return kMalformed;
-  c.approxHigh = approximation >> 4;
-  c.approxLow = approximation & 15;
-  c.scanSeen = 1;
+  // Spectral selection and successive approximation: a sequential scan has no
+  // use for them.
+  uint8_t spectralAndApproximation[3];
+  if (!in.ReadBytes(spectralAndApproximation, 3)) return kMalformed;
   if (!c.frameSeen || c.quantCount == 0 || c.huffCount == 0) return kMissingTable;
   if (int32_t status = BindTables(c)) return status;
   // Entropy-coded data start where the segment's length says, even when it
@@ -218,7 +212,7 @@ bool IsUnsupportedMarker(uint8_t code) {
 }  // namespace
 
 int32_t ParseJpegHeaders(JpegDecContext& c, const uint8_t* data, int32_t length) {
-  c.frameSeen = c.scanSeen = c.quantCount = c.huffCount = c.restartSeen = 0;
+  c.frameSeen = c.quantCount = c.huffCount = c.restartSeen = 0;
   c.inputStart = c.cursor = data;
   c.inputLength = length;
   if (data == nullptr || length <= 0) return kMalformed;

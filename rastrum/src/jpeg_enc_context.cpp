@@ -13,9 +13,11 @@ namespace {
 // SOF0 holds each dimension in 16 bits.
 constexpr int32_t kMaxDimension = 65535;
 
-bool BuildCodeTables(JpegEncContext& context) {
-  return BuildHuffmanCodes(kDcLumaK3, context.dcLuma) && BuildHuffmanCodes(kDcChromaK4, context.dcChroma) &&
-         BuildHuffmanCodes(kAcLumaK5, context.acLuma) && BuildHuffmanCodes(kAcChromaK6, context.acChroma);
+void BuildCodeTables(JpegEncContext& context) {
+  BuildHuffmanCodes(kDcLumaK3, context.dcLuma);
+  BuildHuffmanCodes(kDcChromaK4, context.dcChroma);
+  BuildHuffmanCodes(kAcLumaK5, context.acLuma);
+  BuildHuffmanCodes(kAcChromaK6, context.acChroma);
 }
 
 }  // namespace
@@ -33,10 +35,7 @@ RASTRUM_API int32_t RASTRUM_CALL JpegEncInit(JpegEncContext** handle, int32_t wi
   context->height = height;
   context->mcuColumns = (width + 15) / 16;
   context->mcuRows = (height + 15) / 16;
-  if (!BuildCodeTables(*context)) {
-    delete context;
-    return RASTRUM_CODEC_FAILED;
-  }
+  BuildCodeTables(*context);
   BuildQuantTables(*context, std::clamp(quality, 1, 100));
   context->headerLength = WriteJpegEncHeader(*context);
   *handle = context;

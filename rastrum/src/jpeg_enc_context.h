@@ -27,7 +27,6 @@ struct JpegEncContext {
   rastrum::HuffmanCodes dcChroma;
   rastrum::HuffmanCodes acLuma;
   rastrum::HuffmanCodes acChroma;
-  rastrum::BitWriter coder;
 };
 
 namespace rastrum {

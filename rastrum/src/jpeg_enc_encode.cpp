@@ -37,8 +37,7 @@ template <class FillMcu>
 int32_t EncodeImage(JpegEncContext& context, uint8_t* dst, int32_t capacity, FillMcu fillMcu) {
   if (dst == nullptr || capacity < context.headerLength) return RASTRUM_CODEC_FAILED;
   std::memcpy(dst, context.header, context.headerLength);
-  // Fresh coder state each time: a failed call must not leave bits for the next.
-  BitWriter& writer = context.coder;
+  BitWriter writer;
   StartBitWriter(writer, dst + context.headerLength, dst + capacity);
 
   const EncKernels& kernels = Enc();

@@ -4,6 +4,7 @@
 
 #include "jpeg_enc_context.h"
 #include "jpeg_enc_tables.h"
+#include "jpeg_zigzag.h"
 
 namespace rastrum {
 namespace {
@@ -29,11 +30,11 @@ class HeaderWriter {
     Byte(code);
     Word(segmentLength);
   }
-  void Huffman(int classAndId, const HuffmanSpec& spec) {
-    Marker(0xC4, 2 + 1 + 16 + spec.valueCount);
+  void Huffman(int classAndId, const HuffmanTableDef& table) {
+    Marker(0xC4, 2 + 1 + 16 + table.valueCount);
     Byte(classAndId);
-    Bytes(spec.bits, 16);
-    Bytes(spec.values, spec.valueCount);
+    Bytes(table.bits, 16);
+    Bytes(table.values, table.valueCount);
   }
   int length() const { return length_; }
 

@@ -54,9 +54,9 @@ const uint8_t kAcChromaValues[162] = {
 
 }  // namespace
 
-const HuffmanSpec kDcLumaK3 = {kDcLumaBits, kDcValues, 12};
-const HuffmanSpec kDcChromaK4 = {kDcChromaBits, kDcValues, 12};
-const HuffmanSpec kAcLumaK5 = {kAcLumaBits, kAcLumaValues, 162};
-const HuffmanSpec kAcChromaK6 = {kAcChromaBits, kAcChromaValues, 162};
+const HuffmanTableDef kDcLumaK3 = {kDcLumaBits, kDcValues, 12};
+const HuffmanTableDef kDcChromaK4 = {kDcChromaBits, kDcValues, 12};
+const HuffmanTableDef kAcLumaK5 = {kAcLumaBits, kAcLumaValues, 162};
+const HuffmanTableDef kAcChromaK6 = {kAcChromaBits, kAcChromaValues, 162};
 
 }  // namespace rastrum

@@ -1,10 +1,8 @@
 // The fixed tables of a baseline encoder: the typical quantisation and
-// Huffman tables of ITU-T T.81 Annex K (and the zig-zag order).
+// Huffman tables of ITU-T T.81 Annex K.
 #pragma once
 
 #include <cstdint>
-
-#include "jpeg_zigzag.h"
 
 namespace rastrum {
 
@@ -13,15 +11,15 @@ extern const uint8_t kLumaQuantK1[64];
 extern const uint8_t kChromaQuantK2[64];
 
 // A Huffman table as it travels in a DHT segment.
-struct HuffmanSpec {
+struct HuffmanTableDef {
   const uint8_t* bits;  // 16 counts: codes of length 1..16
   const uint8_t* values;
   int valueCount;
 };
 
-extern const HuffmanSpec kDcLumaK3;
-extern const HuffmanSpec kDcChromaK4;
-extern const HuffmanSpec kAcLumaK5;
-extern const HuffmanSpec kAcChromaK6;
+extern const HuffmanTableDef kDcLumaK3;
+extern const HuffmanTableDef kDcChromaK4;
+extern const HuffmanTableDef kAcLumaK5;
+extern const HuffmanTableDef kAcChromaK6;
 
 }  // namespace rastrum

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "jpeg_ff_byte.h"
 #include "jpeg_huffman_encode.h"
 
 // The bit state must stay in registers across a whole MCU, which only holds
@@ -14,14 +15,8 @@
 namespace rastrum {
 namespace {
 
-RASTRUM_HUFFMAN_INLINE bool HasFFByte(uint64_t word) {
-  // A byte is 0xFF exactly when adding 1 to it carries out of it.
-  const uint64_t inverted = ~word;
-  return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
-}
-
 RASTRUM_HUFFMAN_INLINE void WriteWord(BitWriter& w, uint64_t word) {
-  if (w.end - w.out >= 16 && !HasFFByte(word)) {
+  if (w.end - w.out >= 16 && !HasFfByte(word)) {
     const uint64_t bigEndian = __builtin_bswap64(word);
     std::memcpy(w.out, &bigEndian, 8);
     w.out += 8;

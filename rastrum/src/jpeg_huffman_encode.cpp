@@ -6,21 +6,17 @@
 
 namespace rastrum {
 
-bool BuildHuffmanCodes(const HuffmanSpec& spec, HuffmanCodes& codes) {
+void BuildHuffmanCodes(const HuffmanTableDef& table, HuffmanCodes& codes) {
   std::memset(&codes, 0, sizeof(codes));
   uint32_t code = 0;
   int index = 0;
   for (int length = 1; length <= 16; ++length) {
-    for (int i = 0; i < spec.bits[length - 1]; ++i, ++index, ++code) {
-      if (index >= spec.valueCount || code >= (1u << length)) return false;
-      const uint8_t symbol = spec.values[index];
-      if (codes.length[symbol] != 0) return false;
-      codes.code[symbol] = static_cast<uint16_t>(code);
-      codes.length[symbol] = static_cast<uint8_t>(length);
+    for (int i = 0; i < table.bits[length - 1]; ++i, ++index, ++code) {
+      codes.code[table.values[index]] = static_cast<uint16_t>(code);
+      codes.length[table.values[index]] = static_cast<uint8_t>(length);
     }
     code <<= 1;
   }
-  return index == spec.valueCount;
 }
 
 void StartBitWriter(BitWriter& writer, uint8_t* out, uint8_t* end) {

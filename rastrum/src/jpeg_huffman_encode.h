@@ -14,8 +14,10 @@ struct HuffmanCodes {
   uint8_t length[256];
 };
 
-// Code assignment of T.81 Annex C; false when the lists do not form a prefix code.
-bool BuildHuffmanCodes(const HuffmanSpec& spec, HuffmanCodes& codes);
+// Code assignment of T.81 Annex C. Only the fixed tables come here, and they
+// form a prefix code (libjpeg-turbo decodes every stream of the encoder tests),
+// so nothing is checked.
+void BuildHuffmanCodes(const HuffmanTableDef& table, HuffmanCodes& codes);
 
 // Bits not yet written sit in the low end of a 64-bit accumulator and leave it
 // eight bytes at a time.

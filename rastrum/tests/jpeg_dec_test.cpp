@@ -63,6 +63,52 @@ void InsertBefore(std::vector<Segment>& s, uint8_t code, const Segment& segment)
   s.insert(s.begin() + static_cast<long>(IndexOf(s, code)), segment);
 }
 
+// Entropy-coded bits, most significant first, each 0xFF byte followed by 0x00;
+// the last byte padded with 1-bits.
+class EntropyWriter {
+ public:
+  void Put(uint32_t value, int length) {
+    for (int i = length - 1; i >= 0; --i) {
+      byte_ = static_cast<uint8_t>(byte_ << 1 | (value >> i & 1));
+      if (++count_ < 8) continue;
+      bytes_.push_back(byte_);
+      if (byte_ == 0xFF) bytes_.push_back(0);
+      byte_ = 0;
+      count_ = 0;
+    }
+  }
+  Bytes Finish() {
+    while (count_ != 0) Put(1, 1);
+    return bytes_;
+  }
+
+ private:
+  Bytes bytes_;
+  uint8_t byte_ = 0;
+  int count_ = 0;
+};
+
+// A DHT segment of one table: counts[i] codes of length i + 1, then the symbols.
+Segment HuffmanSegment(uint8_t classAndId, std::vector<uint8_t> counts, const Bytes& symbols) {
+  counts.resize(16);
+  Bytes payload{classAndId};
+  payload.insert(payload.end(), counts.begin(), counts.end());
+  payload.insert(payload.end(), symbols.begin(), symbols.end());
+  return MakeSegment(0xC4, payload);
+}
+
+// A 96×8 greyscale stream at quality 100 whose scan is coded with `tables` and
+// holds `data`, then EOI.
+Bytes GreyStreamWith(const std::vector<Segment>& tables, const Bytes& data) {
+  auto segments = SplitSegments(MakeStream(96, 8, {Sampling::kGray, 100, 0, false, false}));
+  for (const Segment& table : tables) InsertBefore(segments, 0xDA, table);
+  Segment& scan = segments.back();
+  scan.bytes.resize(10);  // the scan header of one component
+  scan.bytes.insert(scan.bytes.end(), data.begin(), data.end());
+  scan.bytes.insert(scan.bytes.end(), {0xFF, 0xD9});
+  return JoinSegments(segments);
+}
+
 const StatusCase kStatusCases[] = {
     {"progressive", [] { return MakeStream(64, 48, {Sampling::k420, 75, 0, false, true}); }, -2, -2},
     {"arithmetic coding frame (SOF9)",
@@ -210,6 +256,17 @@ const StatusCase kStatusCases[] = {
        b.resize(b.size() - s.back().bytes.size() / 2);
        b.insert(b.end(), {0xFF, 0xD9});
        return b;
+     },
+     0, -4},
+    {"entropy data end inside a block whose zero padding decodes to a run",
+     [] {
+       // DC "0": difference 0; AC "0": run 15 then -1, "10": end of block. Eight
+       // whole blocks of twelve, ending on a byte; zero padding then runs past
+       // the block's 63 coefficients.
+       EntropyWriter data;
+       for (int block = 0; block < 8; ++block) data.Put(0b010, 3);
+       return GreyStreamWith({HuffmanSegment(0x00, {1}, {0x00}), HuffmanSegment(0x10, {1, 1}, {0xF1, 0x00})},
+                             data.Finish());
      },
      0, -4},
 };
@@ -437,22 +494,29 @@ TEST(JpegDec, CorruptedEntropyDataNeverEscapesItsBuffers) {
     }
 }
 
-// Codes longer than the decoder's lookahead take its slow path: here every DC
-// code has 11 bits and zero data select a DC difference of category 0.
+// Codes longer than the decoder's lookahead take its slow path: every DC code
+// here has 11 bits, and block i has DC category i, so each of the twelve codes
+// is decoded, followed by magnitude bits of alternating sign (the predictor
+// swings across the whole sample range at quality 100). The only AC code, "0",
+// ends the block.
 TEST(JpegDec, CodesLongerThanTheLookahead) {
-  auto segments = SplitSegments(MakeStream(32, 16, {Sampling::kGray, 75, 0, false, false}));
-  Bytes longCodes(17 + 12, 0);
-  longCodes[11] = 12;  // twelve codes of length 11
-  for (int i = 0; i < 12; ++i) longCodes[17 + i] = static_cast<uint8_t>(i);
-  InsertBefore(segments, 0xDA, MakeSegment(0xC4, longCodes));
-  Segment& scan = segments.back();
-  std::fill(scan.bytes.begin() + 10, scan.bytes.end(), 0);
-  const Bytes jpeg = JoinSegments(segments);
+  Bytes symbols(12);
+  for (int i = 0; i < 12; ++i) symbols[i] = static_cast<uint8_t>(i);
+  std::vector<uint8_t> counts(11);
+  counts[10] = 12;  // twelve codes of length 11
+  EntropyWriter data;
+  for (int category = 0; category < 12; ++category) {
+    data.Put(static_cast<uint32_t>(category), 11);
+    data.Put(category % 2 == 0 ? (1u << category) - 1 : 0, category);
+    data.Put(0, 1);
+  }
+  const Bytes jpeg =
+      GreyStreamWith({HuffmanSegment(0x00, counts, symbols), HuffmanSegment(0x10, {1}, {0x00})}, data.Finish());
   Decoder decoder;
   for (int scale = 0; scale < 4; ++scale) {
     JpegDecodedImage image;
-    const int32_t status = decoder.Decode(jpeg, image, scale);
-    EXPECT_TRUE(status == 0 || status == -4) << status;
+    ASSERT_EQ(decoder.Decode(jpeg, image, scale), 0) << "scale " << scale;
+    EXPECT_EQ(decoder.Samples(image), ReferencePlanes(jpeg, scale)[0].samples) << "scale " << scale;
   }
 }
 

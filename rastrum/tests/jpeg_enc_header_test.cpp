@@ -9,8 +9,6 @@
 namespace rastrum_test {
 namespace {
 
-constexpr size_t kHeaderLength = 623;
-
 // libjpeg-turbo writes the same DQT, SOF0, DHT and SOS segments for a 4:2:0
 // stream with the standard tables; only its APP0 density fields differ.
 std::vector<uint8_t> ExpectedHeader(int width, int height, int quality) {
@@ -36,32 +34,6 @@ TEST_P(JpegEncHeader, MatchesTheStandardSegmentsForSizeAndQuality) {
   ASSERT_GT(stream.size(), kHeaderLength);
   const std::vector<uint8_t> header(stream.begin(), stream.begin() + kHeaderLength);
   EXPECT_EQ(header, ExpectedHeader(c.width, c.height, c.quality));
-
-  const uint8_t app0[20] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0,
-                            1,    1,    2,    0,    70,   0,    70,   0,   0};
-  EXPECT_TRUE(std::equal(std::begin(app0), std::end(app0), header.begin()));
-  const uint8_t sof0[] = {0xFF,
-                          0xC0,
-                          0x00,
-                          0x11,
-                          0x08,
-                          static_cast<uint8_t>(c.height >> 8),
-                          static_cast<uint8_t>(c.height),
-                          static_cast<uint8_t>(c.width >> 8),
-                          static_cast<uint8_t>(c.width),
-                          3,
-                          1,
-                          0x22,
-                          0,
-                          2,
-                          0x11,
-                          1,
-                          3,
-                          0x11,
-                          1};
-  EXPECT_TRUE(std::equal(std::begin(sof0), std::end(sof0), header.begin() + 158));
-  const uint8_t sos[] = {0xFF, 0xDA, 0x00, 0x0C, 3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 0x3F, 0};
-  EXPECT_TRUE(std::equal(std::begin(sos), std::end(sos), header.begin() + 609));
 
   // The same context writes the same header whatever the content.
   Image noise(c.width, c.height, 3, 4, 99);

@@ -2,16 +2,13 @@
 // bounded by the caller's capacity, and the same at every kernel level.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "jpeg_enc_support.h"
+#include "simd_levels.h"
 
 namespace rastrum_test {
 namespace {
-
-constexpr size_t kHeaderLength = 623;
 
 struct SizeCase {
   int width, height;
@@ -187,8 +184,6 @@ TEST(JpegEncArguments, NullPointersFail) {
 // The kernels of the selected level write the same bytes as the generic
 // reference, on noise (extreme coefficients) and on structured content.
 TEST(JpegEncLevels, StreamsMatchTheGenericReference) {
-  const char* selected = std::getenv("RASTRUM_SIMD");
-  const std::string restore = selected != nullptr ? selected : "";
   std::vector<Image> images;
   images.emplace_back(SyntheticImage(800, 480));
   images.emplace_back(61, 45, 3, 3, 11);
@@ -208,14 +203,8 @@ TEST(JpegEncLevels, StreamsMatchTheGenericReference) {
   };
   for (int quality : {1, 75, 100}) {
     const auto selectedStreams = encodeAll(quality);
-    setenv("RASTRUM_SIMD", "generic", 1);
-    ImgLibInitStatic();
-    const auto genericStreams = encodeAll(quality);
-    if (restore.empty())
-      unsetenv("RASTRUM_SIMD");
-    else
-      setenv("RASTRUM_SIMD", restore.c_str(), 1);
-    ImgLibInitStatic();
+    std::vector<std::vector<uint8_t>> genericStreams;
+    AtLevel("generic", [&] { genericStreams = encodeAll(quality); });
     for (size_t i = 0; i < selectedStreams.size(); ++i) {
       ASSERT_FALSE(selectedStreams[i].empty());
       EXPECT_TRUE(selectedStreams[i] == genericStreams[i]) << "stream " << i << " q" << quality;

@@ -56,16 +56,7 @@ Decoded DecodeWithTurbo(const std::vector<uint8_t>& stream) {
 }
 
 std::vector<uint8_t> CompressWithTurbo(const Image& image, int quality) {
-  tjhandle handle = tjInitCompress();
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  std::vector<uint8_t> stream;
-  if (tjCompress2(handle, image.data(), image.width(), image.step(), image.height(), TJPF_BGR, &buffer, &size,
-                  TJSAMP_420, quality, 0) == 0)
-    stream.assign(buffer, buffer + size);
-  tjFree(buffer);
-  tjDestroy(handle);
-  return stream;
+  return EncodeWithLibjpeg(image, {Sampling::k420, quality, 0, false, false, quality < 96});
 }
 
 Image SyntheticImage(int width, int height) {

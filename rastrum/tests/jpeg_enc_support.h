@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "jpeg_streams.h"
 #include "rastrum.h"
 #include "test_images.h"
 
 namespace rastrum_test {
+
+// Every stream of the encoder starts with a header of this many bytes.
+inline constexpr size_t kHeaderLength = 623;
 
 // Owns an encoder context; ok() is false when JpegEncInit failed.
 class EncContext {
@@ -44,7 +48,9 @@ struct Decoded {
   std::vector<uint8_t> pixels;  // rows of width * 3 bytes
 };
 Decoded DecodeWithTurbo(const std::vector<uint8_t>& stream);
-// libjpeg-turbo's own 4:2:0 stream of an RGB888 image.
+// libjpeg-turbo's own 4:2:0 stream of an RGB888 image, as its TurboJPEG API
+// makes it: the fast DCT below quality 96. The encoder tests' margins are set
+// against these streams.
 std::vector<uint8_t> CompressWithTurbo(const Image& image, int quality);
 
 // Smooth content with edges: gradients and a few hard-edged shapes.

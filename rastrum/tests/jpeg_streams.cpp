@@ -34,6 +34,7 @@ Bytes EncodeWithLibjpeg(const Image& image, const EncodeOptions& options) {
     for (int c = 1; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
   }
   jpeg_set_quality(&cinfo, options.quality, TRUE);
+  cinfo.dct_method = options.fastDct ? JDCT_IFAST : JDCT_ISLOW;
   cinfo.restart_interval = static_cast<unsigned int>(options.restartInterval);
   cinfo.optimize_coding = options.optimize ? TRUE : FALSE;
   if (options.progressive) jpeg_simple_progression(&cinfo);

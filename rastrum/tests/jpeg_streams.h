@@ -21,6 +21,7 @@ struct EncodeOptions {
   int restartInterval = 0;  // in MCUs; 0 for none
   bool optimize = false;
   bool progressive = false;
+  bool fastDct = false;  // the integer fast DCT instead of the accurate one
 };
 
 // Encodes an RGB888 image with libjpeg-turbo's libjpeg API.

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "rastrum.h"
+#include "simd_levels.h"
 #include "test_images.h"
 
+using rastrum_test::AtLevel;
 using rastrum_test::Image;
 
 namespace {
@@ -409,23 +411,6 @@ TEST(ResizeConcurrent, ThreadsResizingManyGeometriesGetTheirOwnResults) {
 }
 
 // ---- Every kernel level gives the bytes of the generic one ----
-
-// Runs f with the kernels of one level selected, then restores the level the
-// suite runs at.
-template <class F>
-void AtLevel(const char* level, F f) {
-  const char* previous = std::getenv("RASTRUM_SIMD");
-  const std::string saved = previous ? previous : "";
-  setenv("RASTRUM_SIMD", level, 1);
-  ImgLibInitStatic();
-  f();
-  if (previous) {
-    setenv("RASTRUM_SIMD", saved.c_str(), 1);
-  } else {
-    unsetenv("RASTRUM_SIMD");
-  }
-  ImgLibInitStatic();
-}
 
 TEST(ResizeKernels, SelectedLevelMatchesGenericToTheByte) {
   // Widths around every vector step (16 and 32 bytes, 4 pixels, 16-sample

@@ -4,7 +4,7 @@
 #include "avx512_intrinsics.h"
 
 #include "../enc_kernels.h"
-#include "../jpeg_enc_tables.h"
+#include "../jpeg_zigzag.h"
 #include "enc_fdct.h"
 
 namespace rastrum {

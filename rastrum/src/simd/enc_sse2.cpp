@@ -2,7 +2,7 @@
 #include <emmintrin.h>
 
 #include "../enc_kernels.h"
-#include "../jpeg_enc_tables.h"
+#include "../jpeg_zigzag.h"
 #include "enc_fdct.h"
 
 namespace rastrum {

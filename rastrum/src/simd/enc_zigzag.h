@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "../enc_kernels.h"
-#include "../jpeg_enc_tables.h"
+#include "../jpeg_zigzag.h"
 
 namespace rastrum {
 
@@ -18,20 +18,36 @@ struct ZigzagShuffle {
 
 inline constexpr int kZigzagShuffles = 36;
 
+// True when some zig-zag position of output vector `out` lies in `row`.
+constexpr bool RowFeedsOutput(int out, int row) {
+  for (int i = 0; i < 8; ++i)
+    if (kZigzagToNatural[8 * out + i] / 8 == row) return true;
+  return false;
+}
+
+// One shuffle per (output, row) pair that feeds it; the unrolled loop and the
+// table below are sized by the count.
+static_assert([] {
+  int count = 0;
+  for (int out = 0; out < 8; ++out)
+    for (int row = 0; row < 8; ++row) count += RowFeedsOutput(out, row);
+  return count;
+}() == kZigzagShuffles);
+
+// The index-th shuffle in (output, row) order.
 constexpr ZigzagShuffle MakeZigzagShuffle(int index) {
   int found = 0;
   for (int out = 0; out < 8; ++out) {
     for (int row = 0; row < 8; ++row) {
+      if (!RowFeedsOutput(out, row) || found++ != index) continue;
       ZigzagShuffle shuffle{out, row, {}};
-      bool used = false;
       for (int i = 0; i < 8; ++i) {
         const int natural = kZigzagToNatural[8 * out + i];
         const bool here = natural / 8 == row;
-        used = used || here;
         shuffle.mask[2 * i] = static_cast<int8_t>(here ? 2 * (natural % 8) : -1);
         shuffle.mask[2 * i + 1] = static_cast<int8_t>(here ? 2 * (natural % 8) + 1 : -1);
       }
-      if (used && found++ == index) return shuffle;
+      return shuffle;
     }
   }
   return {};

@@ -1,0 +1,19 @@
+// The word test both Huffman coders use to move eight bytes at once while none
+// of them is 0xFF (no stuffing to add or remove, no marker). Internal linkage:
+// each encoder kernel level compiles its own copy with its own instructions.
+#pragma once
+
+#include <cstdint>
+
+namespace rastrum {
+namespace {
+
+// A byte is 0xFF exactly when its complement is zero, which the borrow of the
+// subtraction shows in that byte's top bit.
+[[gnu::always_inline]] inline bool HasFfByte(uint64_t word) {
+  const uint64_t inverted = ~word;
+  return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
+}
+
+}  // namespace
+}  // namespace rastrum
