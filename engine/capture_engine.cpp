@@ -198,6 +198,8 @@ int CaptureEngine::StartCapture() {
   ports_.console.Write("StartCapture entry\n");
   if (transport_.OpenDevicePipes() == 0) throw CaptureStartError();
   if (transport_.QueryDeviceInfo(settings_) == 0) return 0;
+  // Settings from a file are as untrusted as the device's reply.
+  if (!ValidDeviceSize(settings_.screenWidth, settings_.screenHeight)) return 0;
   SetDeviceSize(settings_.screenWidth, settings_.screenHeight);
   state_.desktopWidth = ports_.displaySettings.SystemMetric(kSmCxScreen);
   state_.desktopHeight = ports_.displaySettings.SystemMetric(kSmCyScreen);

@@ -133,8 +133,7 @@ int UsbTransport::QueryDeviceInfo(AppSettings& settings) {
   std::array<uint8_t, kCommandPayloadSize> payload{};
   if (ReadReplyPacket(state_.inPipe, kCodeDeviceInfo, kCommandPayloadSize, payload.data()) == 0) return 0;
   const DeviceInfo info = ParseDeviceInfo(payload);
-  // The engine allocates frames from these sizes, so a nonsensical answer is a failed query.
-  if (info.width <= 0 || info.height <= 0 || info.width > kMaxDeviceSide || info.height > kMaxDeviceSide) return 0;
+  if (!ValidDeviceSize(info.width, info.height)) return 0;
   settings.screenWidth = info.width;
   settings.screenHeight = info.height;
   settings.chipIndex = ChipClassForCode(info.chipCode, settings.chipIndex);

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 #include <chrono>
 #include <thread>
@@ -59,6 +60,22 @@ TEST_P(QualityFormatTest, FollowsChipAndDeviceWidth) {
 INSTANTIATE_TEST_SUITE_P(Chips, QualityFormatTest,
                          testing::Values(FormatCase{0, 719, FrameYuv420SemiPlanar}, FormatCase{0, 720, FrameYuv422Interleaved},
                                          FormatCase{1, 1024, FrameYuv420SemiPlanar}, FormatCase{2, 800, FrameYuv420SemiPlanar}));
+
+TEST_F(CaptureControlTest, ASettingsSizeOutsideAnyScreenFailsTheStartAndStreamsNothing) {
+  const auto device = pc.PlugDevice();
+  ASSERT_EQ(engine.InitCapture(window), 1);
+  ASSERT_TRUE(mirror.Paint(0));
+  const std::pair<int32_t, int32_t> sizes[] = {{65536, 65536}, {0, 480}, {800, -480}, {-800, -480}, {4097, 480}};
+  for (const auto& [width, height] : sizes) {
+    settings.screenWidth = width;
+    settings.screenHeight = height;
+    EXPECT_EQ(engine.StartCapture(), 0) << width << "x" << height;
+    EXPECT_EQ(state.deviceWidth.load(), 0) << width << "x" << height;
+    EXPECT_EQ(state.deviceHeight.load(), 0) << width << "x" << height;
+  }
+  EXPECT_TRUE(device->WriteSizes().empty()) << "valid settings ask the device nothing; a bad size sends nothing";
+  EXPECT_EQ(Worker().targets, nullptr);
+}
 
 TEST_F(CaptureControlTest, QualityIsRecomputedFromTheWidthOfThatMoment) {
   ASSERT_EQ(engine.InitCapture(window), 1);
