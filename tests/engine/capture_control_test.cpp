@@ -30,8 +30,8 @@ class CaptureControlTest : public EngineTest {
     return count;
   }
   // Waits (really) until the capture thread has left its loop.
-  void WaitForThreadEnd(CaptureWorker& worker) {
-    while (worker.ended.load() == 0 && worker.exited.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  static bool WaitForThreadEnd(const CaptureWorker& worker) {
+    return WaitUntil([&] { return worker.ended.load() != 0 || worker.exited.load() != 0; });
   }
 
   FakeCodec fake;
@@ -158,7 +158,7 @@ TEST_F(CaptureControlTest, TheFrameFileCanBeClosedWhileTheThreadStreams) {
   // As the dialog's driver release does: no pause before closing the file.
   for (int round = 0; round < 20; ++round) {
     const size_t frames = fake.CallsTo("SwapC4ToC3").size();
-    while (fake.CallsTo("SwapC4ToC3").size() == frames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitUntil([&] { return fake.CallsTo("SwapC4ToC3").size() > frames; }));
     EXPECT_NE(engine.FrameFileOf().CloseFrameFile(), 0);
     ASSERT_NE(engine.FrameFileOf().MapFrameFile(), nullptr);
   }
@@ -188,7 +188,7 @@ TEST_F(CaptureControlTest, NoThreadMeansNothingToPauseOrResume) {
 TEST_F(CaptureControlTest, AThreadThatEndedIsNeitherWaitedForByPauseNorByDestroy) {
   ASSERT_EQ(engine.InitCapture(window), 1);
   Worker().stopRequested = 1;
-  WaitForThreadEnd(Worker());
+  ASSERT_TRUE(WaitForThreadEnd(Worker()));
   EXPECT_EQ(engine.PauseCapture(), 0);
   engine.ReleaseCapture();
   EXPECT_EQ(state.worker, nullptr);
@@ -240,7 +240,7 @@ TEST_F(CaptureControlTest, TargetsSharingSizeAndFormatGetOneEncodePerFrame) {
   const size_t encodesBefore = fake.CallsTo("JpegEncInit").size();
   const size_t framesBefore = fake.CallsTo("SwapC4ToC3").size();
   engine.ResumeCapture();
-  while (fake.CallsTo("SwapC4ToC3").size() < framesBefore + 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitUntil([&] { return fake.CallsTo("SwapC4ToC3").size() >= framesBefore + 3; }));
   engine.PauseCapture();
   const size_t frames = fake.CallsTo("SwapC4ToC3").size() - framesBefore;
   EXPECT_EQ(fake.CallsTo("JpegEncInit").size() - encodesBefore, 2 * frames) << "800x480 and 640x480";
@@ -262,7 +262,9 @@ class ManualClock final : public Clock {
   void Release() { released_ = true; }
   void Sleep(uint32_t milliseconds) override {
     const int64_t now = now_.load();
-    if (!released_.load() || now >= limit_) {
+    const bool released = released_.load();
+    if (!released || now >= limit_) {
+      if (released) ++sleepsAtLimit_;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       return;
     }
@@ -270,12 +272,15 @@ class ManualClock final : public Clock {
   }
   int64_t PerformanceCounter() override { return now_.load() * 10; }  // 10 MHz counter
   int64_t PerformanceFrequency() override { return 10'000'000; }
-  bool AtLimit() const { return now_.load() >= limit_; }
+  // Sleeps asked for once time stood still: two mean a whole loop of the
+  // thread ran at the limit, so it has seen every tick before it.
+  int SleepsAtLimit() const { return sleepsAtLimit_.load(); }
 
  private:
   const int64_t limit_;
   std::atomic<int64_t> now_{5'000'000};
   std::atomic<bool> released_{false};
+  std::atomic<int> sleepsAtLimit_{0};
 };
 
 std::atomic<int> grabs{0};
@@ -298,8 +303,7 @@ TEST_F(CaptureControlTest, OneGrabPerTickOfTheGridThroughTheClockPort) {
   paced.SetCaptureCallbacks(state.worker.get(), CountingGrab, nullptr);
   paced.ResumeCapture();
   clock.Release();
-  while (!clock.AtLimit()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitUntil([&] { return clock.SleepsAtLimit() >= 2; }));
   // Ticks at 33,333 us steps from the thread's start: 30 of them in the second.
   EXPECT_EQ(grabs.load(), 30);
   paced.ReleaseCapture();
