@@ -147,6 +147,8 @@ int CaptureEngine::DestroyCaptureWorker(std::unique_ptr<CaptureWorker>& worker) 
       ports_.console.Write("wait exit!\n");
       ports_.clock.Sleep(kExitWaitMilliseconds);
     }
+    // The thread marks the loss before it looks at the stop: with no loss
+    // seen here it has seen the stop and sends no message, so joining is safe.
     const bool mayWaitForUs = worker->deviceLost.load() != 0 && worker->ended.load() == 0;
     if (!mayWaitForUs) worker->thread.join();
   }

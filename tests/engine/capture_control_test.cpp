@@ -254,6 +254,26 @@ TEST_F(CaptureControlTest, TargetsSharingSizeAndFormatGetOneEncodePerFrame) {
   EXPECT_EQ(perPipe.size(), 4u);
 }
 
+// The control side's stop lands while the frame is on its way, and the frame fails.
+int StopThenFailSend(CaptureWorker& worker, const uint8_t*, int32_t, int32_t, int32_t, int32_t, OsHandle) {
+  worker.stopRequested = 1;
+  return -1;
+}
+
+TEST_F(CaptureControlTest, AFailedSendAfterAStopSendsNoDeviceLostMessage) {
+  pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  engine.PauseCapture();
+  engine.SetCaptureCallbacks(&Worker(), CaptureEngine::GrabMirrorFrame, StopThenFailSend);
+  engine.ResumeCapture();
+  // A message now would wait for this thread, which may be joining the capture thread.
+  const bool ended = WaitForThreadEnd(Worker());
+  EXPECT_EQ(windows.PumpMessages(), 0);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(Worker().deviceLost.load(), 1) << "the control side still learns the device is gone";
+  EXPECT_TRUE(windows.Handled().empty());
+}
+
 // A test clock: once released, time moves only when the engine sleeps, up
 // to a limit.
 class ManualClock final : public Clock {
