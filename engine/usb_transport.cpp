@@ -104,7 +104,9 @@ int UsbTransport::WritePipeChunked(OsHandle handle, const uint8_t* data, uint32_
     const uint32_t chunk = remaining >= kPipeChunkSize ? kPipeChunkSize : remaining;
     uint32_t written = 0;
     const uint32_t error = ports_.files.WriteFile(handle, data + offset, chunk, written);
-    if (error == 0) continue;
+    // Bytes the pipe did not take are lost: the device would read the next
+    // write as the rest of this frame.
+    if (error == 0 && written == chunk) continue;
     if (chunk == kPipeChunkSize) {
       ports_.console.Write(FormatText("err = %d\n", static_cast<int>(error)));
     } else {
@@ -161,7 +163,7 @@ int UsbTransport::SendDeviceCommand(uint8_t command) {
       ports_.files.WriteFile(state_.outPipe, packet.data(), static_cast<uint32_t>(packet.size()), written);
   capture_.RemoveStreamTarget(state_.outPipe);
   CloseDevicePipes();
-  return error == 0 ? 1 : 0;
+  return error == 0 && written == packet.size() ? 1 : 0;
 }
 
 }  // namespace vexa
