@@ -174,8 +174,8 @@ void CaptureEngine::JoinLingering() {
 void CaptureEngine::FinishCaptureStart() {
   PauseCapture();
   SetCaptureCallbacks(state_.worker.get(), GrabMirrorFrame, SendFrameToPipe);
-  const int32_t format = state_.speedMode.load() == 1 ? FrameJpeg : state_.qualityFormat.load();
-  AddStreamTarget(state_.worker.get(), state_.outPipe, state_.deviceWidth.load(), state_.deviceHeight.load(), format);
+  AddStreamTarget(state_.worker.get(), state_.outPipe, state_.deviceWidth.load(), state_.deviceHeight.load(),
+                  CurrentFrameFormat());
   ResumeCapture();
 }
 
