@@ -68,7 +68,6 @@ class FrameLoop {
       const int32_t format = first->format.load();
       const int32_t length = pipeline_.Produce(tw, th, format, worker_.quality);
       producedAfter_ = grid_.ElapsedMicroseconds() - frameStart_;
-      first->done = 1;
       if (!Deliver(*first, tw, th, format, length)) return;
     }
   }
