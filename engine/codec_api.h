@@ -37,7 +37,7 @@ struct CodecApi {
 };
 
 // Calls fn(name, entry) for each export in binding order while fn returns
-// true; true when every call did. `api` is const to read the entries.
+// true; true when every call did. A const api gives the entries to read only.
 template <class Api, class Fn>
 bool ForEachExport(Api& api, Fn&& fn) {
   return fn("ImgLibInitStatic", api.ImgLibInitStatic) &&
