@@ -147,6 +147,8 @@ int CaptureEngine::DestroyCaptureWorker(std::unique_ptr<CaptureWorker>& worker) 
       ports_.console.Write("wait exit!\n");
       ports_.clock.Sleep(kExitWaitMilliseconds);
     }
+    // The thread marks the loss before it looks at the stop: with no loss
+    // seen here it has seen the stop and sends no message, so joining is safe.
     const bool mayWaitForUs = worker->deviceLost.load() != 0 && worker->ended.load() == 0;
     if (!mayWaitForUs) worker->thread.join();
   }
@@ -172,8 +174,8 @@ void CaptureEngine::JoinLingering() {
 void CaptureEngine::FinishCaptureStart() {
   PauseCapture();
   SetCaptureCallbacks(state_.worker.get(), GrabMirrorFrame, SendFrameToPipe);
-  const int32_t format = state_.speedMode.load() == 1 ? FrameJpeg : state_.qualityFormat.load();
-  AddStreamTarget(state_.worker.get(), state_.outPipe, state_.deviceWidth.load(), state_.deviceHeight.load(), format);
+  AddStreamTarget(state_.worker.get(), state_.outPipe, state_.deviceWidth.load(), state_.deviceHeight.load(),
+                  CurrentFrameFormat());
   ResumeCapture();
 }
 
@@ -198,6 +200,8 @@ int CaptureEngine::StartCapture() {
   ports_.console.Write("StartCapture entry\n");
   if (transport_.OpenDevicePipes() == 0) throw CaptureStartError();
   if (transport_.QueryDeviceInfo(settings_) == 0) return 0;
+  // Settings from a file are as untrusted as the device's reply.
+  if (!ValidDeviceSize(settings_.screenWidth, settings_.screenHeight)) return 0;
   SetDeviceSize(settings_.screenWidth, settings_.screenHeight);
   state_.desktopWidth = ports_.displaySettings.SystemMetric(kSmCxScreen);
   state_.desktopHeight = ports_.displaySettings.SystemMetric(kSmCyScreen);

@@ -87,7 +87,6 @@ class CaptureEngine final : public CaptureControl {
 
   // Watches every delivered frame; set before the thread starts.
   void SetFrameObserver(FrameObserver* observer) { observer_ = observer; }
-  UsbTransport& Transport() { return transport_; }
   FrameFile& FrameFileOf() { return frameFile_; }
   CodecLibrary& Codec() { return codec_; }
 

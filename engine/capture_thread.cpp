@@ -68,7 +68,6 @@ class FrameLoop {
       const int32_t format = first->format.load();
       const int32_t length = pipeline_.Produce(tw, th, format, worker_.quality);
       producedAfter_ = grid_.ElapsedMicroseconds() - frameStart_;
-      first->done = 1;
       if (!Deliver(*first, tw, th, format, length)) return;
     }
   }
@@ -105,7 +104,9 @@ class FrameLoop {
       // From here on the thread touches nothing the control side owns, so a
       // dialog that is waiting for it (or handling the message) need not wait.
       worker_.deviceLost = 1;
-      worker_.stopRequested = 1;
+      // A stop already requested means the dialog may have seen no loss and
+      // be joining this thread: a message now would wait for it forever.
+      if (worker_.stopRequested.exchange(1) != 0) return false;
       context_.clock.Sleep(10);
       context_.windows.Send(worker_.notifyWindow, WM_ORG_RESOLUTION, 0, 0);
       return false;

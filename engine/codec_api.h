@@ -36,9 +36,26 @@ struct CodecApi {
   decltype(&::JpegEncEncodeRGB888) JpegEncEncodeRGB888 = nullptr;
 };
 
-inline constexpr int kCodecExportCount = 15;
-// The export names in binding order.
-extern const char* const kCodecExportNames[kCodecExportCount];
+// Calls fn(name, entry) for each export in binding order while fn returns
+// true; true when every call did. A const api gives the entries to read only.
+template <class Api, class Fn>
+bool ForEachExport(Api& api, Fn&& fn) {
+  return fn("ImgLibInitStatic", api.ImgLibInitStatic) &&
+         fn("ResizeC3", api.ResizeC3) &&
+         fn("MirrorRGB888", api.MirrorRGB888) &&
+         fn("FastCopyRGB888", api.FastCopyRGB888) &&
+         fn("RGB32ToRGB888", api.RGB32ToRGB888) &&
+         fn("SwapC4ToC3", api.SwapC4ToC3) &&
+         fn("RGB888ToYCbCr444PlanarJPEG", api.RGB888ToYCbCr444PlanarJPEG) &&
+         fn("YCbCr444PlanarTo422Planar", api.YCbCr444PlanarTo422Planar) &&
+         fn("YCbCr422PlanarToInterleaved", api.YCbCr422PlanarToInterleaved) &&
+         fn("YCbCr444PlanarTo420Planar", api.YCbCr444PlanarTo420Planar) &&
+         fn("YCbCr420PlanarToSemiPlanar", api.YCbCr420PlanarToSemiPlanar) &&
+         fn("JpegEncInit", api.JpegEncInit) &&
+         fn("JpegEncRelease", api.JpegEncRelease) &&
+         fn("JpegEncEncodeYCbCr420Planar", api.JpegEncEncodeYCbCr420Planar) &&
+         fn("JpegEncEncodeRGB888", api.JpegEncEncodeRGB888);
+}
 
 // The loaded codec library and its bound table.
 class CodecLibrary {

@@ -4,9 +4,9 @@ namespace vexa {
 
 const uint8_t* FrameFile::MapFrameFile() {
   std::lock_guard<std::mutex> lock(state_.frameLock);
+  // A second map without a close in between must not leak the first.
+  Release();
   FrameFileView& frame = state_.frame;
-  frame.frameView = nullptr;
-  frame.viewSize = 0;
   frame.frameFile = mapping_.OpenShared(kFrameFilePath);
   if (frame.frameFile == kInvalidHandle) {
     debug_.Output("=====auxmirr  2=====\r\n");
@@ -26,6 +26,10 @@ const uint8_t* FrameFile::MapFrameFile() {
 
 int FrameFile::CloseFrameFile() {
   std::lock_guard<std::mutex> lock(state_.frameLock);
+  return Release();
+}
+
+int FrameFile::Release() {
   FrameFileView& frame = state_.frame;
   if (frame.frameView != nullptr) {
     mapping_.UnmapView(frame.frameView);

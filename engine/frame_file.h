@@ -23,6 +23,9 @@ class FrameFile {
   int CloseFrameFile();
 
  private:
+  // CloseFrameFile's work, with the frame lock already held.
+  int Release();
+
   FileMapping& mapping_;
   DebugOutput& debug_;
   CaptureState& state_;

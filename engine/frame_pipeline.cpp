@@ -31,14 +31,15 @@ bool Allocate(std::vector<uint8_t>& buffer, size_t size) {
 
 bool GrowTo(std::vector<uint8_t>& buffer, size_t size) { return buffer.size() >= size || Allocate(buffer, size); }
 
-}  // namespace
-
+// Bytes of a frame of `format` at w x h for the raw YCbCr formats.
 int64_t RawFrameLength(int32_t format, int32_t width, int32_t height) {
   const int64_t pixels = static_cast<int64_t>(width) * height;
   if (format == FrameYuv420SemiPlanar) return (3 * pixels) / 2;
   if (format == FrameYuv422Interleaved) return 2 * pixels;
   return 0;
 }
+
+}  // namespace
 
 bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
                             int32_t sourceFormat, int32_t mirror) {

@@ -16,9 +16,6 @@ inline constexpr int32_t kLowestQuality = 1;
 // The JPEG encoder's output layout selector the engine always asks for.
 inline constexpr int32_t kEncoderFormatRgb888 = 1;
 
-// Bytes of a frame of `format` at w x h for the raw YCbCr formats.
-int64_t RawFrameLength(int32_t format, int32_t width, int32_t height);
-
 // One frame's pixel work, from the grabbed desktop image to the bytes sent
 // for each target, through the codec's entry points. The buffers live from
 // frame to frame; a buffer that can't be allocated drops the frames that need it.

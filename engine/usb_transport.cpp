@@ -104,7 +104,9 @@ int UsbTransport::WritePipeChunked(OsHandle handle, const uint8_t* data, uint32_
     const uint32_t chunk = remaining >= kPipeChunkSize ? kPipeChunkSize : remaining;
     uint32_t written = 0;
     const uint32_t error = ports_.files.WriteFile(handle, data + offset, chunk, written);
-    if (error == 0) continue;
+    // Bytes the pipe did not take are lost: the device would read the next
+    // write as the rest of this frame.
+    if (error == 0 && written == chunk) continue;
     if (chunk == kPipeChunkSize) {
       ports_.console.Write(FormatText("err = %d\n", static_cast<int>(error)));
     } else {
@@ -133,8 +135,7 @@ int UsbTransport::QueryDeviceInfo(AppSettings& settings) {
   std::array<uint8_t, kCommandPayloadSize> payload{};
   if (ReadReplyPacket(state_.inPipe, kCodeDeviceInfo, kCommandPayloadSize, payload.data()) == 0) return 0;
   const DeviceInfo info = ParseDeviceInfo(payload);
-  // The engine allocates frames from these sizes, so a nonsensical answer is a failed query.
-  if (info.width <= 0 || info.height <= 0 || info.width > kMaxDeviceSide || info.height > kMaxDeviceSide) return 0;
+  if (!ValidDeviceSize(info.width, info.height)) return 0;
   settings.screenWidth = info.width;
   settings.screenHeight = info.height;
   settings.chipIndex = ChipClassForCode(info.chipCode, settings.chipIndex);
@@ -162,7 +163,7 @@ int UsbTransport::SendDeviceCommand(uint8_t command) {
       ports_.files.WriteFile(state_.outPipe, packet.data(), static_cast<uint32_t>(packet.size()), written);
   capture_.RemoveStreamTarget(state_.outPipe);
   CloseDevicePipes();
-  return error == 0 ? 1 : 0;
+  return error == 0 && written == packet.size() ? 1 : 0;
 }
 
 }  // namespace vexa

@@ -18,8 +18,14 @@ inline constexpr Guid kDeviceInterfaceClass{0x88D915CF, 0x5790, 0x421B,
 inline constexpr char kPipeFromDevice[] = "PIPE00";
 inline constexpr char kPipeToDevice[] = "PIPE01";
 inline constexpr uint32_t kPipeChunkSize = 65536;
-// A reported screen side above this is not a photo frame's screen but a bad reply.
+// A screen side above this is not a photo frame's screen but a bad reply or setting.
 inline constexpr int32_t kMaxDeviceSide = 4096;
+
+// The engine allocates frames from the device's size, whether the device or
+// the settings gave it.
+constexpr bool ValidDeviceSize(int32_t width, int32_t height) {
+  return width > 0 && height > 0 && width <= kMaxDeviceSide && height <= kMaxDeviceSide;
+}
 
 struct TransportPorts {
   DeviceInterfaces& interfaces;

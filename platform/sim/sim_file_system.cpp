@@ -109,9 +109,13 @@ size_t SimFileSystem::MappedViewCount() const {
   return views_.size();
 }
 
-void SimFileSystem::FailOpen(const std::string& path) {
+void SimFileSystem::FailOpen(const std::string& path, bool fail) {
   std::lock_guard<std::mutex> lock(mutex_);
-  failedOpens_.insert(FoldCase(path));
+  if (fail) {
+    failedOpens_.insert(FoldCase(path));
+  } else {
+    failedOpens_.erase(FoldCase(path));
+  }
 }
 
 void SimFileSystem::FailMappings(bool fail) {

@@ -33,8 +33,8 @@ class SimFileSystem final : public FileMapping, public Files {
   size_t OpenHandleCount() const;
   size_t MappedViewCount() const;
 
-  // Faults: opening this path fails; creating mappings or views fails.
-  void FailOpen(const std::string& path);
+  // Faults: opening this path fails (until told false); creating mappings or views fails.
+  void FailOpen(const std::string& path, bool fail = true);
   void FailMappings(bool fail);
   void FailViews(bool fail);
 

@@ -83,8 +83,10 @@ uint32_t SimUsbBus::WriteFile(OsHandle handle, const uint8_t* data, uint32_t siz
   OpenFile file;
   if (!Lookup(handle, file)) return kErrorInvalidHandle;
   if (file.kind != FileKind::Pipe) return kErrorGenFailure;
-  const uint32_t error = file.device->Write(file.pipe, file.epoch, data, size);
-  if (error == 0) written = size;
+  const uint32_t limit = writeLimit_.load();
+  const uint32_t taken = limit != 0 && limit < size ? limit : size;
+  const uint32_t error = file.device->Write(file.pipe, file.epoch, data, taken);
+  if (error == 0) written = taken;
   return error;
 }
 

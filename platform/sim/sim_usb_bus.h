@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,9 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
       failedPipes_.erase(pipe);
     }
   }
+  // Each pipe write takes at most this many bytes and still succeeds, as a
+  // transfer the driver ends early; 0 takes every write whole.
+  void LimitWrites(uint32_t bytes) { writeLimit_ = bytes; }
 
  private:
   enum class FileKind { Interface, Pipe };
@@ -52,6 +56,7 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   std::set<uint32_t> failedEnumerations_;
   std::set<uint32_t> failedDetails_;
   std::set<PipeEnd> failedPipes_;
+  std::atomic<uint32_t> writeLimit_{0};
   mutable std::mutex mutex_;
   std::map<OsHandle, OpenFile> files_;
   OsHandle nextHandle_ = 0x100;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 #include <chrono>
 #include <thread>
@@ -29,8 +30,8 @@ class CaptureControlTest : public EngineTest {
     return count;
   }
   // Waits (really) until the capture thread has left its loop.
-  void WaitForThreadEnd(CaptureWorker& worker) {
-    while (worker.ended.load() == 0 && worker.exited.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  static bool WaitForThreadEnd(const CaptureWorker& worker) {
+    return WaitUntil([&] { return worker.ended.load() != 0 || worker.exited.load() != 0; });
   }
 
   FakeCodec fake;
@@ -59,6 +60,22 @@ TEST_P(QualityFormatTest, FollowsChipAndDeviceWidth) {
 INSTANTIATE_TEST_SUITE_P(Chips, QualityFormatTest,
                          testing::Values(FormatCase{0, 719, FrameYuv420SemiPlanar}, FormatCase{0, 720, FrameYuv422Interleaved},
                                          FormatCase{1, 1024, FrameYuv420SemiPlanar}, FormatCase{2, 800, FrameYuv420SemiPlanar}));
+
+TEST_F(CaptureControlTest, ASettingsSizeOutsideAnyScreenFailsTheStartAndStreamsNothing) {
+  const auto device = pc.PlugDevice();
+  ASSERT_EQ(engine.InitCapture(window), 1);
+  ASSERT_TRUE(mirror.Paint(0));
+  const std::pair<int32_t, int32_t> sizes[] = {{65536, 65536}, {0, 480}, {800, -480}, {-800, -480}, {4097, 480}};
+  for (const auto& [width, height] : sizes) {
+    settings.screenWidth = width;
+    settings.screenHeight = height;
+    EXPECT_EQ(engine.StartCapture(), 0) << width << "x" << height;
+    EXPECT_EQ(state.deviceWidth.load(), 0) << width << "x" << height;
+    EXPECT_EQ(state.deviceHeight.load(), 0) << width << "x" << height;
+  }
+  EXPECT_TRUE(device->WriteSizes().empty()) << "valid settings ask the device nothing; a bad size sends nothing";
+  EXPECT_EQ(Worker().targets, nullptr);
+}
 
 TEST_F(CaptureControlTest, QualityIsRecomputedFromTheWidthOfThatMoment) {
   ASSERT_EQ(engine.InitCapture(window), 1);
@@ -141,7 +158,7 @@ TEST_F(CaptureControlTest, TheFrameFileCanBeClosedWhileTheThreadStreams) {
   // As the dialog's driver release does: no pause before closing the file.
   for (int round = 0; round < 20; ++round) {
     const size_t frames = fake.CallsTo("SwapC4ToC3").size();
-    while (fake.CallsTo("SwapC4ToC3").size() == frames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitUntil([&] { return fake.CallsTo("SwapC4ToC3").size() > frames; }));
     EXPECT_NE(engine.FrameFileOf().CloseFrameFile(), 0);
     ASSERT_NE(engine.FrameFileOf().MapFrameFile(), nullptr);
   }
@@ -171,7 +188,7 @@ TEST_F(CaptureControlTest, NoThreadMeansNothingToPauseOrResume) {
 TEST_F(CaptureControlTest, AThreadThatEndedIsNeitherWaitedForByPauseNorByDestroy) {
   ASSERT_EQ(engine.InitCapture(window), 1);
   Worker().stopRequested = 1;
-  WaitForThreadEnd(Worker());
+  ASSERT_TRUE(WaitForThreadEnd(Worker()));
   EXPECT_EQ(engine.PauseCapture(), 0);
   engine.ReleaseCapture();
   EXPECT_EQ(state.worker, nullptr);
@@ -223,7 +240,7 @@ TEST_F(CaptureControlTest, TargetsSharingSizeAndFormatGetOneEncodePerFrame) {
   const size_t encodesBefore = fake.CallsTo("JpegEncInit").size();
   const size_t framesBefore = fake.CallsTo("SwapC4ToC3").size();
   engine.ResumeCapture();
-  while (fake.CallsTo("SwapC4ToC3").size() < framesBefore + 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitUntil([&] { return fake.CallsTo("SwapC4ToC3").size() >= framesBefore + 3; }));
   engine.PauseCapture();
   const size_t frames = fake.CallsTo("SwapC4ToC3").size() - framesBefore;
   EXPECT_EQ(fake.CallsTo("JpegEncInit").size() - encodesBefore, 2 * frames) << "800x480 and 640x480";
@@ -237,6 +254,26 @@ TEST_F(CaptureControlTest, TargetsSharingSizeAndFormatGetOneEncodePerFrame) {
   EXPECT_EQ(perPipe.size(), 4u);
 }
 
+// The control side's stop lands while the frame is on its way, and the frame fails.
+int StopThenFailSend(CaptureWorker& worker, const uint8_t*, int32_t, int32_t, int32_t, int32_t, OsHandle) {
+  worker.stopRequested = 1;
+  return -1;
+}
+
+TEST_F(CaptureControlTest, AFailedSendAfterAStopSendsNoDeviceLostMessage) {
+  pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  engine.PauseCapture();
+  engine.SetCaptureCallbacks(&Worker(), CaptureEngine::GrabMirrorFrame, StopThenFailSend);
+  engine.ResumeCapture();
+  // A message now would wait for this thread, which may be joining the capture thread.
+  const bool ended = WaitForThreadEnd(Worker());
+  EXPECT_EQ(windows.PumpMessages(), 0);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(Worker().deviceLost.load(), 1) << "the control side still learns the device is gone";
+  EXPECT_TRUE(windows.Handled().empty());
+}
+
 // A test clock: once released, time moves only when the engine sleeps, up
 // to a limit.
 class ManualClock final : public Clock {
@@ -245,7 +282,9 @@ class ManualClock final : public Clock {
   void Release() { released_ = true; }
   void Sleep(uint32_t milliseconds) override {
     const int64_t now = now_.load();
-    if (!released_.load() || now >= limit_) {
+    const bool released = released_.load();
+    if (!released || now >= limit_) {
+      if (released) ++sleepsAtLimit_;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       return;
     }
@@ -253,12 +292,15 @@ class ManualClock final : public Clock {
   }
   int64_t PerformanceCounter() override { return now_.load() * 10; }  // 10 MHz counter
   int64_t PerformanceFrequency() override { return 10'000'000; }
-  bool AtLimit() const { return now_.load() >= limit_; }
+  // Sleeps asked for once time stood still: two mean a whole loop of the
+  // thread ran at the limit, so it has seen every tick before it.
+  int SleepsAtLimit() const { return sleepsAtLimit_.load(); }
 
  private:
   const int64_t limit_;
   std::atomic<int64_t> now_{5'000'000};
   std::atomic<bool> released_{false};
+  std::atomic<int> sleepsAtLimit_{0};
 };
 
 std::atomic<int> grabs{0};
@@ -281,8 +323,7 @@ TEST_F(CaptureControlTest, OneGrabPerTickOfTheGridThroughTheClockPort) {
   paced.SetCaptureCallbacks(state.worker.get(), CountingGrab, nullptr);
   paced.ResumeCapture();
   clock.Release();
-  while (!clock.AtLimit()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitUntil([&] { return clock.SleepsAtLimit() >= 2; }));
   // Ticks at 33,333 us steps from the thread's start: 30 of them in the second.
   EXPECT_EQ(grabs.load(), 30);
   paced.ReleaseCapture();

@@ -36,7 +36,7 @@ TEST_F(CodecBindingTest, BindsEveryExportByNameAndTakesTheClockEpochLast) {
 }
 
 // Each of the 15 names is required, including those the engine never calls.
-class MissingExportTest : public CodecBindingTest, public testing::WithParamInterface<const char*> {};
+class MissingExportTest : public CodecBindingTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(MissingExportTest, FailsTheLoadAndUnloads) {
   pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols(GetParam()));
@@ -46,7 +46,7 @@ TEST_P(MissingExportTest, FailsTheLoadAndUnloads) {
   EXPECT_EQ(pc.libraries.LoadedCount(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryExport, MissingExportTest, testing::ValuesIn(kCodecExportNames));
+INSTANTIATE_TEST_SUITE_P(EveryExport, MissingExportTest, testing::ValuesIn(CodecExportNames()));
 
 TEST_F(CodecBindingTest, FailsWhenTheLibraryIsMissingOrItsInitialisationFails) {
   EXPECT_EQ(library.LoadCodecLibrary(epoch), -1);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "device/display_control.h"
 #include "engine/capture_engine.h"
@@ -13,6 +16,17 @@
 #include "shell/app_settings.h"
 
 namespace vexa::test {
+
+// Waits (really) until another thread makes `condition` true; false after 20
+// seconds, so a thread that never gets there fails the test instead of hanging it.
+inline bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // A simulated PC with the mirror display driver, the engine over it, and a
 // dialog window owned by the test's thread. Tests install the codec library

@@ -166,28 +166,22 @@ CodecApi FakeCodec::Api() const {
 
 std::map<std::string, void*> FakeCodec::Symbols(const std::string& omitted) const {
   const CodecApi api = Api();
-  const void* entries[kCodecExportCount] = {
-      reinterpret_cast<void*>(api.ImgLibInitStatic),
-      reinterpret_cast<void*>(api.ResizeC3),
-      reinterpret_cast<void*>(api.MirrorRGB888),
-      reinterpret_cast<void*>(api.FastCopyRGB888),
-      reinterpret_cast<void*>(api.RGB32ToRGB888),
-      reinterpret_cast<void*>(api.SwapC4ToC3),
-      reinterpret_cast<void*>(api.RGB888ToYCbCr444PlanarJPEG),
-      reinterpret_cast<void*>(api.YCbCr444PlanarTo422Planar),
-      reinterpret_cast<void*>(api.YCbCr422PlanarToInterleaved),
-      reinterpret_cast<void*>(api.YCbCr444PlanarTo420Planar),
-      reinterpret_cast<void*>(api.YCbCr420PlanarToSemiPlanar),
-      reinterpret_cast<void*>(api.JpegEncInit),
-      reinterpret_cast<void*>(api.JpegEncRelease),
-      reinterpret_cast<void*>(api.JpegEncEncodeYCbCr420Planar),
-      reinterpret_cast<void*>(api.JpegEncEncodeRGB888),
-  };
   std::map<std::string, void*> symbols;
-  for (int i = 0; i < kCodecExportCount; ++i) {
-    if (omitted != kCodecExportNames[i]) symbols[kCodecExportNames[i]] = const_cast<void*>(entries[i]);
-  }
+  ForEachExport(api, [&](const char* name, auto entry) {
+    if (omitted != name) symbols[name] = reinterpret_cast<void*>(entry);
+    return true;
+  });
   return symbols;
+}
+
+std::vector<std::string> CodecExportNames() {
+  std::vector<std::string> names;
+  const CodecApi api{};
+  ForEachExport(api, [&](const char* name, auto) {
+    names.emplace_back(name);
+    return true;
+  });
+  return names;
 }
 
 }  // namespace vexa::test

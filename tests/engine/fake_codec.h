@@ -44,5 +44,7 @@ class FakeCodec {
 
 // The fake whose entry points are live (one at a time).
 FakeCodec& ActiveFakeCodec();
+// The names the engine binds, in its order.
+std::vector<std::string> CodecExportNames();
 
 }  // namespace vexa::test

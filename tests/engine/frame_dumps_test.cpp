@@ -93,6 +93,12 @@ TEST_F(FrameDumpsTest, AFileThatCanNotBeCreatedKeepsItsNumberForTheNextTry) {
   dumps.DumpJpeg(&byte, 1);
   EXPECT_EQ(dumps.jpegDumpCount, 0);
   EXPECT_FALSE(pc.console.Contains("jpeg output finished"));
+
+  pc.files.FailOpen("a000.jpg", false);
+  const uint8_t next = 2;
+  dumps.DumpJpeg(&next, 1);
+  EXPECT_EQ(pc.files.Contents("a000.jpg"), std::vector<uint8_t>{next});
+  EXPECT_EQ(dumps.jpegDumpCount, 1);
 }
 
 }  // namespace

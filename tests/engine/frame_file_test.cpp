@@ -27,6 +27,17 @@ TEST_F(FrameFileTest, MapsTheWholeFileReadOnlyAndClosesEverything) {
   EXPECT_EQ(frameFile.CloseFrameFile(), 0) << "nothing left to close";
 }
 
+TEST_F(FrameFileTest, MappingAgainReleasesTheEarlierMapping) {
+  ASSERT_TRUE(pc.files.WriteContents(kFrameFilePath, {1, 2, 3, 4}));
+  ASSERT_NE(frameFile.MapFrameFile(), nullptr);
+  ASSERT_NE(frameFile.MapFrameFile(), nullptr);
+  EXPECT_EQ(pc.files.OpenHandleCount(), 2u) << "one file and one mapping";
+  EXPECT_EQ(pc.files.MappedViewCount(), 1u);
+  EXPECT_NE(frameFile.CloseFrameFile(), 0);
+  EXPECT_EQ(pc.files.OpenHandleCount(), 0u);
+  EXPECT_EQ(pc.files.MappedViewCount(), 0u);
+}
+
 TEST_F(FrameFileTest, AMissingFileIsCreatedEmptyAndCanNotBeMapped) {
   EXPECT_EQ(frameFile.MapFrameFile(), nullptr);
   EXPECT_TRUE(pc.files.Exists(kFrameFilePath));

@@ -68,6 +68,22 @@ TEST_F(FrameSendTest, FailedWritesAreReportedByChunkKind) {
   EXPECT_TRUE(pc.console.Contains("err = 1167\n"));
 }
 
+TEST_F(FrameSendTest, AWriteThePipeTakesOnlyPartOfFails) {
+  const std::vector<uint8_t> data(65537, 1);
+  pc.usb.LimitWrites(1000);
+  EXPECT_EQ(transport.WritePipeChunked(state.outPipe, data.data(), 65537), 0);
+  EXPECT_TRUE(pc.console.Contains("err = 0\n"));
+  EXPECT_EQ(transport.WritePipeChunked(state.outPipe, data.data(), 1001), 0);
+  EXPECT_TRUE(pc.console.Contains("err = 0, remainsize = 1001\n"));
+  EXPECT_EQ(device->WriteSizes(), (std::vector<uint32_t>{1000, 1000})) << "no chunk after a short one";
+
+  // A header cut short sends no data after it.
+  pc.usb.LimitWrites(20);
+  EXPECT_EQ(transport.SendFrameToPipe(data.data(), 100, 100, 5000, FrameJpeg, state.outPipe), -1);
+  EXPECT_EQ(device->WriteSizes().size(), 3u);
+  EXPECT_EQ(device->FramesShown(), 0u);
+}
+
 TEST_F(FrameSendTest, YuvFrameReachesTheScreen) {
   const std::vector<uint8_t> frame = Yuv420Frame(800, 480, 76, 85, 255);  // red, full range
   ASSERT_EQ(transport.SendFrameToPipe(frame.data(), 800, 480, 576000, FrameYuv420SemiPlanar, state.outPipe), 0);
@@ -142,6 +158,13 @@ TEST_F(DeviceCommandTest, BackToMassStoragePausesWritesRemovesTargetAndClosesPip
   // The device is a disk now: its interface and pipes are gone.
   EXPECT_TRUE(device->DiskPresent());
   EXPECT_EQ(transport.OpenDevicePipes(), 0);
+}
+
+TEST_F(DeviceCommandTest, ACommandThePipeTakesOnlyPartOfFails) {
+  const auto device = pc.PlugDevice();
+  pc.usb.LimitWrites(4);
+  EXPECT_EQ(transport.SendDeviceCommand(kDeviceCommandExit), 0);
+  EXPECT_TRUE(device->Commands().empty());
 }
 
 TEST_F(DeviceCommandTest, OpensThePipesItNeeds) {

@@ -3,10 +3,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <random>
-#include <thread>
 
 #include "engine/frame_pipeline.h"
 #include "engine_fixture.h"
@@ -63,11 +61,7 @@ class StreamingTest : public EngineTest {
   // Waits (really) until the device has shown `count` more frames.
   bool WaitForFrames(const sim::SimUsbDevice& device, uint32_t count) {
     const uint32_t target = device.FramesShown() + count;
-    for (int waited = 0; waited < 20000; ++waited) {
-      if (device.FramesShown() >= target) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return WaitUntil([&] { return device.FramesShown() >= target; });
   }
 
   // Holds the thread between frames so the device's state can be read whole.
