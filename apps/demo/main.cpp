@@ -38,7 +38,7 @@ double CpuSeconds() {
 }
 
 // Where the desktop comes from: the image named, else the live screen of
-// $DISPLAY when an X server answers, else the bundled image.
+// $DISPLAY when an X server answers, else the shared desktop image.
 class DesktopSource {
  public:
   explicit DesktopSource(const std::string& path) : path_(path) {}
