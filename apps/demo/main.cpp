@@ -72,6 +72,12 @@ class DesktopSource {
 };
 
 int Run(const DemoOptions& options) {
+  std::error_code outError;
+  std::filesystem::create_directories(options.outDir, outError);
+  if (outError) {
+    std::fprintf(stderr, "can't create %s: %s\n", options.outDir.c_str(), outError.message().c_str());
+    return 1;
+  }
   DesktopSource source(options.desktop);
   Bgr888Image desktop;
   if (!source.Read(desktop)) {
@@ -148,7 +154,6 @@ int Run(const DemoOptions& options) {
   const std::vector<FrameReport> reports = stats.Reports();
   engine.ReleaseCapture();
 
-  std::filesystem::create_directories(options.outDir);
   const std::string png = options.outDir + "/device.png";
   if (!WritePngBgr(png, {options.deviceWidth, options.deviceHeight, picture})) {
     std::fprintf(stderr, "can't write %s\n", png.c_str());
