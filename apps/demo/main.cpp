@@ -27,9 +27,6 @@ namespace {
 
 constexpr auto kPaintPeriod = std::chrono::microseconds(kFramePeriodMicroseconds);
 
-// The chip code a device of that chip class reports.
-uint32_t ChipCodeOf(int32_t chipClass) { return chipClass == 1 ? 4 : chipClass == 2 ? 3 : 0; }
-
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -93,9 +90,8 @@ int Run(const DemoOptions& options) {
   sim::SimMirrorDriver mirror(pc.files, pc.display);
   mirror.SetDesktop(desktop.pixels, desktop.width, desktop.height);
   mirror.SetMovingElement(true);
-  auto device = pc.PlugDevice({.width = options.deviceWidth,
-                               .height = options.deviceHeight,
-                               .chipCode = ChipCodeOf(options.chipClass)});
+  // The settings are valid, so the engine takes --chip from them and never asks the device.
+  auto device = pc.PlugDevice({.width = options.deviceWidth, .height = options.deviceHeight});
 
   CaptureState state;
   AppSettings settings;
