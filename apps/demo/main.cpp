@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "area_scale.h"
 #include "demo_options.h"
 #include "demo_stats.h"
 #include "device/display_control.h"
@@ -145,8 +146,8 @@ int Run(const DemoOptions& options) {
   const std::vector<uint8_t> picture = device->Picture();
   const DeviceTally tally{device->FramesShown(), device->BadFrames() + device->BadHeaders()};
   const std::vector<uint8_t> expected =
-      AreaScale(mirror.Render(tick, desktop.width, desktop.height), desktop.width, desktop.height,
-                options.deviceWidth, options.deviceHeight);
+      AreaScaleBgr(mirror.Render(tick, desktop.width, desktop.height), desktop.width, desktop.height,
+                   options.deviceWidth, options.deviceHeight);
   const std::vector<FrameReport> reports = stats.Reports();
   engine.ReleaseCapture();
 
