@@ -24,7 +24,7 @@ DevMode Mode(uint32_t width, uint32_t height, uint32_t bits, uint32_t frequency)
 
 SimDisplayDevice MirrorDisplayDevice() {
   SimDisplayDevice device;
-  device.info = {"\\\\.\\DISPLAYV1", "Vexa Display Mirror", kMirroringDriver, "auxdispmirr",
+  device.info = {"\\\\.\\DISPLAYV1", "Vexa Display Mirror", kMirroringDriver,
                  "\\Registry\\Machine\\System\\CurrentControlSet\\Services\\auxdispproduct\\Device0"};
   device.registrySettings = Mode(0, 0, 32, 0);
   return device;
@@ -32,7 +32,7 @@ SimDisplayDevice MirrorDisplayDevice() {
 
 SimDisplayDevice VirtualDisplayDevice() {
   SimDisplayDevice device;
-  device.info = {"\\\\.\\DISPLAY2", "Vexa Display", 0, "auxdisp",
+  device.info = {"\\\\.\\DISPLAY2", "Vexa Display", 0,
                  "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{5B9D4C4E-AE06-4F8B-9A3B-"
                  "3C7A1F2E8D10}\\0000"};
   device.registrySettings = Mode(800, 480, 32, 60);
@@ -43,7 +43,6 @@ SimDisplayDevice VirtualDisplayDevice() {
 SimDisplay::SimDisplay() : primary_(Mode(1920, 1080, 32, 60)) {
   SimDisplayDevice primary;
   primary.info = {"\\\\.\\DISPLAY1", "Standard VGA Graphics Adapter", kAttachedToDesktop | kPrimaryDevice,
-                  "PCI\\VEN_1234",
                   "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{0}\\0000"};
   primary.registrySettings = primary_;
   primary.attached = true;

@@ -49,7 +49,6 @@ bool Win32Display::DisplayDevice(uint32_t index, DisplayDeviceInfo& device) {
   device.deviceName = record.DeviceName;
   device.deviceString = record.DeviceString;
   device.stateFlags = record.StateFlags;
-  device.deviceId = record.DeviceID;
   device.deviceKey = record.DeviceKey;
   return true;
 }
