@@ -79,9 +79,13 @@ int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, 
     changeResults_.pop_front();
   }
   changes_.push_back({deviceName != nullptr ? deviceName : "", mode, flags, result});
+  if (deviceName == nullptr) {
+    if (result == kDispChangeSuccessful) ChangePrimary(mode);
+    return result;
+  }
   SimDisplayDevice* device = nullptr;
   for (SimDisplayDevice& d : devices_) {
-    if (deviceName != nullptr && d.info.deviceName == deviceName) device = &d;
+    if (d.info.deviceName == deviceName) device = &d;
   }
   if (device == nullptr || result != kDispChangeSuccessful) return result;
   if (flags & kCdsUpdateRegistry) device->registrySettings = mode;
@@ -89,6 +93,14 @@ int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, 
   device->width = mode.pelsWidth;
   device->height = mode.pelsHeight;
   return result;
+}
+
+// Only the members the mode's fields name change, as Windows takes them.
+void SimDisplay::ChangePrimary(const DevMode& mode) {
+  if (mode.fields & kDmPelsWidth) primary_.pelsWidth = mode.pelsWidth;
+  if (mode.fields & kDmPelsHeight) primary_.pelsHeight = mode.pelsHeight;
+  if (mode.fields & kDmBitsPerPel) primary_.bitsPerPel = mode.bitsPerPel;
+  if (mode.fields & kDmDisplayFrequency) primary_.displayFrequency = mode.displayFrequency;
 }
 
 int32_t SimDisplay::SystemMetric(int index) {
