@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <opencv2/imgproc.hpp>
-
+#include "area_scale.h"
 #include "png_file.h"
 
 namespace vexa_bench {
@@ -19,10 +18,7 @@ BenchImage LoadSharedImage(const std::string& fileName) {
 }
 
 BenchImage ScaledTo(const BenchImage& image, int width, int height) {
-  const cv::Mat source(image.height, image.width, CV_8UC3, const_cast<uint8_t*>(image.pixels.data()));
-  cv::Mat scaled;
-  cv::resize(source, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-  return {image.name, width, height, std::vector<uint8_t>(scaled.data, scaled.data + scaled.total() * 3)};
+  return {image.name, width, height, vexa::AreaScaleBgr(image.pixels, image.width, image.height, width, height)};
 }
 
 std::vector<uint8_t> ToFourBytes(const BenchImage& image) {

@@ -16,7 +16,7 @@ struct BenchImage {
 // One of ../shared/data/*.png by file name; exits when it cannot be read.
 BenchImage LoadSharedImage(const std::string& fileName);
 
-// The image area-averaged to width x height (OpenCV INTER_AREA).
+// The image area-averaged to width x height.
 BenchImage ScaledTo(const BenchImage& image, int width, int height);
 
 // The same pixels as 4-byte pixels, fourth byte 0xFF.

@@ -3,13 +3,13 @@
 // scaled from each, and each 1920x1080 image at full size.
 #include <turbojpeg.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench_images.h"
 #include "bench_timer.h"
+#include "psnr.h"
 #include "rastrum.h"
 
 namespace {
@@ -24,13 +24,6 @@ std::vector<uint8_t> DecodeBgr(tjhandle decoder, const std::vector<uint8_t>& str
                     height, TJPF_BGR, TJFLAG_ACCURATEDCT) != 0)
     pixels.clear();
   return pixels;
-}
-
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size() || a.empty()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
-  return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
 }
 
 void Row(const Frame& frame, tjhandle compressor, tjhandle decoder) {
@@ -57,8 +50,8 @@ void Row(const Frame& frame, tjhandle compressor, tjhandle decoder) {
   ours.resize(ourLength > 0 ? ourLength : 0);
   theirs.resize(theirLength);
 
-  const double ourPsnr = Psnr(frame.pixels, DecodeBgr(decoder, ours, w, h));
-  const double theirPsnr = Psnr(frame.pixels, DecodeBgr(decoder, theirs, w, h));
+  const double ourPsnr = vexa::PicturePsnr(frame.pixels, DecodeBgr(decoder, ours, w, h));
+  const double theirPsnr = vexa::PicturePsnr(frame.pixels, DecodeBgr(decoder, theirs, w, h));
   std::printf("| %-24s | %4dx%-4d | %8.1f | %8.1f | %5.2f | %8d | %8lu | %6.2f | %6.2f |\n", frame.name.c_str(), w, h,
               vexa_bench::MegapixelsPerSecond(w, h, ourSeconds), vexa_bench::MegapixelsPerSecond(w, h, theirSeconds),
               theirSeconds / ourSeconds, ourLength, theirLength, ourPsnr, theirPsnr);

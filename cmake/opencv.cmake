@@ -1,5 +1,5 @@
-# OpenCV's core and imgproc, the independent reference of the area resize in
-# tests and benchmarks. Found by header and library so that Debian's
+# OpenCV's core and imgproc, the independent reference of the resizes in the
+# tests. Found by header and library so that Debian's
 # libopencv-imgproc-dev alone is enough (its CMake package comes only with the
 # whole libopencv-dev).
 function(vexa_find_opencv)

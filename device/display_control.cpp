@@ -114,7 +114,6 @@ int DisplayControl::AttachDisplayDevice(int attach, int width, int height) {
     mode = DevMode{};
   }
   mode.size = kDevModeSize;
-  mode.driverExtra = 0;
   mode.fields = extension ? kExtensionFields : kMirrorFields;
 
   ports_.console.Write(FormatText("--%s\n", attach != 0 ? "Install" : "Uninstall"));

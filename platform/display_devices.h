@@ -10,7 +10,6 @@ struct DisplayDeviceInfo {
   std::string deviceName;    // "\\.\DISPLAY1"
   std::string deviceString;  // the adapter's name, e.g. "Vexa Display Mirror"
   uint32_t stateFlags = 0;
-  std::string deviceId;
   std::string deviceKey;  // the device's registry key path
 };
 

@@ -7,7 +7,6 @@ namespace vexa {
 // The DEVMODEA members the core uses, with the Windows values of the flags.
 struct DevMode {
   uint16_t size = 0;         // dmSize
-  uint16_t driverExtra = 0;  // dmDriverExtra
   uint32_t fields = 0;       // dmFields
   int32_t positionX = 0;     // dmPosition
   int32_t positionY = 0;

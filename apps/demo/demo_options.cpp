@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/usb_transport.h"
+
 namespace vexa::demo {
 namespace {
 
@@ -19,11 +21,14 @@ bool ParseInt(const char* text, int32_t low, int32_t high, int32_t& value) {
   return true;
 }
 
+// The device's raw YCbCr layouts cover pixel pairs, so its firmware accepts
+// even sides only.
 bool ParseSize(const char* text, int32_t& width, int32_t& height) {
   const char* x = std::strchr(text, 'x');
   if (x == nullptr) return false;
   const std::string w(text, x);
-  return ParseInt(w.c_str(), 16, 4096, width) && ParseInt(x + 1, 16, 4096, height);
+  return ParseInt(w.c_str(), 16, kMaxDeviceSide, width) && ParseInt(x + 1, 16, kMaxDeviceSide, height) &&
+         width % 2 == 0 && height % 2 == 0;
 }
 
 bool Apply(DemoOptions& options, const char* name, const char* value) {

@@ -12,7 +12,7 @@ struct DemoOptions {
   int32_t deviceHeight = 480;
   int32_t chipClass = 0;  // 0 CH_01, 1 CH_03, 2 CH_05
   bool jpeg = true;       // false: raw YCbCr, its layout chosen by chip and width
-  std::string desktop;    // PNG of the desktop; empty: the live X screen or the bundled image
+  std::string desktop;    // PNG of the desktop; empty: the live X screen or the shared desktop image
   std::string outDir = "demo-out";
 };
 

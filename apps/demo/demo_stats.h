@@ -30,8 +30,4 @@ struct DeviceTally {
 std::string SummaryLine(const std::vector<FrameReport>& reports, const DeviceTally& device, double seconds,
                         double psnr);
 
-// Box-filter scaling of blue, green, red pixels: every source pixel weighs by
-// the area it covers in the destination pixel.
-std::vector<uint8_t> AreaScale(const std::vector<uint8_t>& bgr, int32_t w, int32_t h, int32_t tw, int32_t th);
-
 }  // namespace vexa::demo

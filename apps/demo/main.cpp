@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "area_scale.h"
 #include "demo_options.h"
 #include "demo_stats.h"
 #include "device/display_control.h"
@@ -27,9 +28,6 @@ namespace {
 
 constexpr auto kPaintPeriod = std::chrono::microseconds(kFramePeriodMicroseconds);
 
-// The chip code a device of that chip class reports.
-uint32_t ChipCodeOf(int32_t chipClass) { return chipClass == 1 ? 4 : chipClass == 2 ? 3 : 0; }
-
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -38,7 +36,7 @@ double CpuSeconds() {
 }
 
 // Where the desktop comes from: the image named, else the live screen of
-// $DISPLAY when an X server answers, else the bundled image.
+// $DISPLAY when an X server answers, else the shared desktop image.
 class DesktopSource {
  public:
   explicit DesktopSource(const std::string& path) : path_(path) {}
@@ -72,6 +70,12 @@ class DesktopSource {
 };
 
 int Run(const DemoOptions& options) {
+  std::error_code outError;
+  std::filesystem::create_directories(options.outDir, outError);
+  if (outError) {
+    std::fprintf(stderr, "can't create %s: %s\n", options.outDir.c_str(), outError.message().c_str());
+    return 1;
+  }
   DesktopSource source(options.desktop);
   Bgr888Image desktop;
   if (!source.Read(desktop)) {
@@ -87,9 +91,8 @@ int Run(const DemoOptions& options) {
   sim::SimMirrorDriver mirror(pc.files, pc.display);
   mirror.SetDesktop(desktop.pixels, desktop.width, desktop.height);
   mirror.SetMovingElement(true);
-  auto device = pc.PlugDevice({.width = options.deviceWidth,
-                               .height = options.deviceHeight,
-                               .chipCode = ChipCodeOf(options.chipClass)});
+  // The settings are valid, so the engine takes --chip from them and never asks the device.
+  auto device = pc.PlugDevice({.width = options.deviceWidth, .height = options.deviceHeight});
 
   CaptureState state;
   AppSettings settings;
@@ -143,12 +146,11 @@ int Run(const DemoOptions& options) {
   const std::vector<uint8_t> picture = device->Picture();
   const DeviceTally tally{device->FramesShown(), device->BadFrames() + device->BadHeaders()};
   const std::vector<uint8_t> expected =
-      AreaScale(mirror.Render(tick, desktop.width, desktop.height), desktop.width, desktop.height,
-                options.deviceWidth, options.deviceHeight);
+      AreaScaleBgr(mirror.Render(tick, desktop.width, desktop.height), desktop.width, desktop.height,
+                   options.deviceWidth, options.deviceHeight);
   const std::vector<FrameReport> reports = stats.Reports();
   engine.ReleaseCapture();
 
-  std::filesystem::create_directories(options.outDir);
   const std::string png = options.outDir + "/device.png";
   if (!WritePngBgr(png, {options.deviceWidth, options.deviceHeight, picture})) {
     std::fprintf(stderr, "can't write %s\n", png.c_str());

@@ -24,7 +24,7 @@ DevMode Mode(uint32_t width, uint32_t height, uint32_t bits, uint32_t frequency)
 
 SimDisplayDevice MirrorDisplayDevice() {
   SimDisplayDevice device;
-  device.info = {"\\\\.\\DISPLAYV1", "Vexa Display Mirror", kMirroringDriver, "auxdispmirr",
+  device.info = {"\\\\.\\DISPLAYV1", "Vexa Display Mirror", kMirroringDriver,
                  "\\Registry\\Machine\\System\\CurrentControlSet\\Services\\auxdispproduct\\Device0"};
   device.registrySettings = Mode(0, 0, 32, 0);
   return device;
@@ -32,7 +32,7 @@ SimDisplayDevice MirrorDisplayDevice() {
 
 SimDisplayDevice VirtualDisplayDevice() {
   SimDisplayDevice device;
-  device.info = {"\\\\.\\DISPLAY2", "Vexa Display", 0, "auxdisp",
+  device.info = {"\\\\.\\DISPLAY2", "Vexa Display", 0,
                  "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{5B9D4C4E-AE06-4F8B-9A3B-"
                  "3C7A1F2E8D10}\\0000"};
   device.registrySettings = Mode(800, 480, 32, 60);
@@ -43,7 +43,6 @@ SimDisplayDevice VirtualDisplayDevice() {
 SimDisplay::SimDisplay() : primary_(Mode(1920, 1080, 32, 60)) {
   SimDisplayDevice primary;
   primary.info = {"\\\\.\\DISPLAY1", "Standard VGA Graphics Adapter", kAttachedToDesktop | kPrimaryDevice,
-                  "PCI\\VEN_1234",
                   "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Video\\{0}\\0000"};
   primary.registrySettings = primary_;
   primary.attached = true;
@@ -80,9 +79,13 @@ int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, 
     changeResults_.pop_front();
   }
   changes_.push_back({deviceName != nullptr ? deviceName : "", mode, flags, result});
+  if (deviceName == nullptr) {
+    if (result == kDispChangeSuccessful) ChangePrimary(mode);
+    return result;
+  }
   SimDisplayDevice* device = nullptr;
   for (SimDisplayDevice& d : devices_) {
-    if (deviceName != nullptr && d.info.deviceName == deviceName) device = &d;
+    if (d.info.deviceName == deviceName) device = &d;
   }
   if (device == nullptr || result != kDispChangeSuccessful) return result;
   if (flags & kCdsUpdateRegistry) device->registrySettings = mode;
@@ -90,6 +93,14 @@ int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, 
   device->width = mode.pelsWidth;
   device->height = mode.pelsHeight;
   return result;
+}
+
+// Only the members the mode's fields name change, as Windows takes them.
+void SimDisplay::ChangePrimary(const DevMode& mode) {
+  if (mode.fields & kDmPelsWidth) primary_.pelsWidth = mode.pelsWidth;
+  if (mode.fields & kDmPelsHeight) primary_.pelsHeight = mode.pelsHeight;
+  if (mode.fields & kDmBitsPerPel) primary_.bitsPerPel = mode.bitsPerPel;
+  if (mode.fields & kDmDisplayFrequency) primary_.displayFrequency = mode.displayFrequency;
 }
 
 int32_t SimDisplay::SystemMetric(int index) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,8 @@ struct SimDisplayDevice {
   uint32_t height = 0;
 };
 
-// The display adapters of the simulated PC and the primary screen's mode.
+// The display adapters of the simulated PC and the primary screen's mode (one
+// mode, whichever settings are asked for).
 // Every mode change a device is given is recorded.
 class SimDisplay final : public DisplayDevices, public DisplaySettings {
  public:
@@ -50,6 +50,8 @@ class SimDisplay final : public DisplayDevices, public DisplaySettings {
   void QueueChangeResult(int32_t result) { changeResults_.push_back(result); }
 
  private:
+  void ChangePrimary(const DevMode& mode);
+
   std::vector<SimDisplayDevice> devices_;
   DevMode primary_;
   std::vector<ModeChange> changes_;

@@ -8,13 +8,17 @@ namespace vexa::sim {
 
 class SimFileSystem::Writer final : public WritableFile {
  public:
-  explicit Writer(Storage storage) : storage_(std::move(storage)) {}
+  Writer(SimFileSystem& files, Storage storage) : files_(files), storage_(std::move(storage)) {}
+  // Refused once the file is mapped: growing it would move the bytes a view shows.
   bool Write(const uint8_t* data, size_t size) override {
+    std::lock_guard<std::mutex> lock(files_.mutex_);
+    if (files_.IsMapped(storage_)) return false;
     storage_->insert(storage_->end(), data, data + size);
     return true;
   }
 
  private:
+  SimFileSystem& files_;
   Storage storage_;
 };
 
@@ -22,6 +26,12 @@ SimFileSystem::Storage SimFileSystem::StorageFor(const std::string& path) {
   Storage& storage = files_[FoldCase(path)];
   if (storage == nullptr) storage = std::make_shared<std::vector<uint8_t>>();
   return storage;
+}
+
+bool SimFileSystem::IsMapped(const Storage& storage) const {
+  return std::any_of(handles_.begin(), handles_.end(),
+                     [&](const auto& h) { return h.second.mapping && h.second.storage == storage; }) ||
+         std::any_of(views_.begin(), views_.end(), [&](const auto& v) { return v.second == storage; });
 }
 
 OsHandle SimFileSystem::OpenShared(const char* path) {
@@ -70,18 +80,16 @@ std::unique_ptr<WritableFile> SimFileSystem::CreateForWrite(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (failedOpens_.contains(FoldCase(name))) return nullptr;
   Storage storage = StorageFor(name);
+  // Windows refuses to truncate a file while a mapping of it exists.
+  if (IsMapped(storage)) return nullptr;
   storage->clear();
-  return std::make_unique<Writer>(storage);
+  return std::make_unique<Writer>(*this, storage);
 }
 
 bool SimFileSystem::WriteContents(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   Storage storage = StorageFor(path);
-  const bool mapped =
-      std::any_of(handles_.begin(), handles_.end(),
-                  [&](const auto& h) { return h.second.mapping && h.second.storage == storage; }) ||
-      std::any_of(views_.begin(), views_.end(), [&](const auto& v) { return v.second == storage; });
-  if (mapped && bytes.size() != storage->size()) return false;
+  if (IsMapped(storage) && bytes.size() != storage->size()) return false;
   // In place, so a view stays valid and sees the new bytes.
   storage->resize(bytes.size());
   std::copy(bytes.begin(), bytes.end(), storage->begin());

@@ -15,7 +15,8 @@ namespace vexa::sim {
 
 // The disks of the simulated PC, in memory. Paths compare without regard to
 // case. Another writer (the mirror display driver) fills files with
-// WriteContents; a mapped view sees its bytes in place.
+// WriteContents; a mapped view sees its bytes in place. A writer of
+// CreateForWrite must not outlive the file system.
 class SimFileSystem final : public FileMapping, public Files {
  public:
   OsHandle OpenShared(const char* path) override;
@@ -46,6 +47,8 @@ class SimFileSystem final : public FileMapping, public Files {
   };
   class Writer;
   Storage StorageFor(const std::string& path);
+  // Whether a mapping or a view of the file exists; the caller holds mutex_.
+  bool IsMapped(const Storage& storage) const;
 
   mutable std::mutex mutex_;
   std::map<std::string, Storage> files_;

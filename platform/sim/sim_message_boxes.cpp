@@ -4,11 +4,6 @@ namespace vexa::sim {
 
 int SimMessageBoxes::ShowMessage(const char* text, const char* title, uint32_t style) {
   shown_.push_back({text, title, style});
-  if (!script_.empty()) {
-    const int answer = script_.front();
-    script_.pop_front();
-    return answer;
-  }
   return (style & 0xF) == kMbYesNo ? kIdYes : kIdOk;
 }
 

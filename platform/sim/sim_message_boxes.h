@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,15 @@ struct ShownMessage {
   uint32_t style = 0;
 };
 
-// The user in front of the simulated PC: reads each box and answers from a
-// script, or with the box's first button when the script has run out.
+// The user in front of the simulated PC: reads each box and presses its first
+// button.
 class SimMessageBoxes final : public MessageBoxes {
  public:
   int ShowMessage(const char* text, const char* title, uint32_t style) override;
 
-  void ScriptAnswer(int button) { script_.push_back(button); }
   const std::vector<ShownMessage>& Shown() const { return shown_; }
 
  private:
-  std::deque<int> script_;
   std::vector<ShownMessage> shown_;
 };
 

@@ -22,7 +22,6 @@ std::unique_ptr<RegistryKey> SimRegistry::CreateLocalMachineKey(const char* path
 
 std::unique_ptr<RegistryKey> SimRegistry::Create(const std::string& path) {
   if (failedCreates_.contains(FoldCase(path))) return nullptr;
-  keys_.insert(FoldCase(path));
   return std::make_unique<Key>(*this, path);
 }
 
@@ -35,8 +34,6 @@ bool SimRegistry::SetDword(const std::string& path, const char* valueName, uint3
   writes_.push_back({path, valueName, value});
   return true;
 }
-
-bool SimRegistry::KeyExists(const std::string& path) const { return keys_.contains(FoldCase(path)); }
 
 std::optional<uint32_t> SimRegistry::Dword(const std::string& keyPath, const std::string& valueName) const {
   const auto key = values_.find(FoldCase(keyPath));

@@ -25,7 +25,6 @@ class SimRegistry final : public Registry {
  public:
   std::unique_ptr<RegistryKey> CreateLocalMachineKey(const char* path) override;
 
-  bool KeyExists(const std::string& path) const;
   std::optional<uint32_t> Dword(const std::string& keyPath, const std::string& valueName) const;
   const std::vector<RegistryWrite>& Writes() const { return writes_; }
 
@@ -38,7 +37,6 @@ class SimRegistry final : public Registry {
   std::unique_ptr<RegistryKey> Create(const std::string& path);
   bool SetDword(const std::string& path, const char* valueName, uint32_t value);
 
-  std::set<std::string> keys_;
   std::map<std::string, std::map<std::string, uint32_t>> values_;
   std::vector<RegistryWrite> writes_;
   std::set<std::string> failedCreates_;

@@ -7,11 +7,6 @@ void SimTextLog::Write(std::string_view text) {
   entries_.emplace_back(text);
 }
 
-std::vector<std::string> SimTextLog::Entries() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return entries_;
-}
-
 std::string SimTextLog::Text() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string text;

@@ -17,7 +17,6 @@ class SimTextLog final : public Console, public DebugOutput {
   void Write(std::string_view text) override;
   void Output(std::string_view text) override { Write(text); }
 
-  std::vector<std::string> Entries() const;
   std::string Text() const;
   bool Contains(std::string_view text) const { return Text().find(text) != std::string::npos; }
   void Clear();

@@ -12,7 +12,8 @@ DEVMODEA ToWindows(const DevMode& mode) {
   DEVMODEA record;
   ZeroMemory(&record, sizeof(record));
   record.dmSize = mode.size;
-  record.dmDriverExtra = mode.driverExtra;
+  // The record has no room for driver data after it.
+  record.dmDriverExtra = 0;
   record.dmFields = mode.fields;
   record.dmPosition.x = mode.positionX;
   record.dmPosition.y = mode.positionY;
@@ -27,7 +28,6 @@ DEVMODEA ToWindows(const DevMode& mode) {
 DevMode FromWindows(const DEVMODEA& record) {
   DevMode mode;
   mode.size = record.dmSize;
-  mode.driverExtra = record.dmDriverExtra;
   mode.fields = record.dmFields;
   mode.positionX = record.dmPosition.x;
   mode.positionY = record.dmPosition.y;
@@ -49,13 +49,13 @@ bool Win32Display::DisplayDevice(uint32_t index, DisplayDeviceInfo& device) {
   device.deviceName = record.DeviceName;
   device.deviceString = record.DeviceString;
   device.stateFlags = record.StateFlags;
-  device.deviceId = record.DeviceID;
   device.deviceKey = record.DeviceKey;
   return true;
 }
 
 bool Win32Display::ReadSettings(const char* deviceName, SettingsSource source, DevMode& mode) {
-  DEVMODEA record = ToWindows(mode);
+  DEVMODEA record;
+  ZeroMemory(&record, sizeof(record));
   record.dmSize = sizeof(record);
   const DWORD which = source == SettingsSource::Current ? ENUM_CURRENT_SETTINGS : ENUM_REGISTRY_SETTINGS;
   if (!::EnumDisplaySettingsA(deviceName, which, &record)) return false;

@@ -9,6 +9,7 @@
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_text_output.h"
 #include "platform/win32/win32_usb_device.h"
+#include "platform/win32/win32_window_messages.h"
 
 namespace vexa::win32 {
 
@@ -25,6 +26,7 @@ struct Win32Pc {
   Win32FileMapping fileMapping;
   Win32Files files;
   Win32LibraryLoader libraries;
+  Win32WindowMessages windows;
 };
 
 }  // namespace vexa::win32

@@ -54,7 +54,6 @@ TEST_F(DisplayControlTest, MirrorModesAttachTheMirrorDisplay) {
     EXPECT_EQ(dynamic.flags, 0u);
     EXPECT_EQ(stored.mode, dynamic.mode);
     EXPECT_EQ(stored.mode.size, 156);
-    EXPECT_EQ(stored.mode.driverExtra, 0);
     EXPECT_EQ(stored.mode.fields, 0x1C0000u);
     EXPECT_EQ(stored.mode.pelsWidth, 1280u);
     EXPECT_EQ(stored.mode.pelsHeight, 720u);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <random>
 
+#include "area_scale.h"
 #include "engine/frame_pipeline.h"
 #include "engine_fixture.h"
 #include "png_file.h"
@@ -80,7 +81,7 @@ TEST_F(StreamingTest, TheDeviceShowsTheDesktopInItsColours) {
   auto device = pc.PlugDevice();
   ASSERT_TRUE(StartStreaming());
   ASSERT_TRUE(WaitForFrames(*device, 3));
-  const auto expected = Scaled(desktop, 1920, 1080, 800, 480, cv::INTER_AREA);
+  const auto expected = AreaScaleBgr(desktop, 1920, 1080, 800, 480);
   EXPECT_GE(PicturePsnr(ShownPicture(*device), expected), 30.0);
   EXPECT_EQ(device->LastHeader()->format, FrameJpeg);
   EXPECT_EQ(device->BadHeaders(), 0u);
@@ -106,7 +107,7 @@ TEST_P(RawStreamingTest, SendsTheFormatOfTheChipAndWidth) {
   auto device = pc.PlugDevice({.width = width, .height = 480, .chipCode = static_cast<uint32_t>(chipCode)});
   ASSERT_TRUE(StartStreaming());
   ASSERT_TRUE(WaitForFrames(*device, 2));
-  const auto expected = Scaled(desktop, 1920, 1080, width, 480, cv::INTER_AREA);
+  const auto expected = AreaScaleBgr(desktop, 1920, 1080, width, 480);
   EXPECT_GE(PicturePsnr(ShownPicture(*device), expected), 30.0);
   const sim::FrameHeader header = *device->LastHeader();
   EXPECT_EQ(header.format, format);

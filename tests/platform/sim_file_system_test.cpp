@@ -67,5 +67,30 @@ TEST(SimFileSystem, WrittenFilesReplaceEarlierContents) {
   EXPECT_EQ(files.Contents("a000.jpg"), (std::vector<uint8_t>{4, 4}));
 }
 
+// As on Windows, a mapped file can be neither truncated nor grown: its views
+// would lose their bytes.
+TEST(SimFileSystem, WritersLeaveAMappedFileAlone) {
+  SimFileSystem files;
+  const uint8_t byte[] = {5};
+  auto earlyWriter = files.CreateForWrite("C:\\auxmirr.dat");
+  ASSERT_TRUE(earlyWriter->Write(byte, 1));
+  const OsHandle file = files.OpenShared("C:\\auxmirr.dat");
+  const OsHandle mapping = files.CreateMapping(file);
+  uint64_t size = 0;
+  const uint8_t* view = files.MapView(mapping, size);
+  ASSERT_NE(view, nullptr);
+
+  EXPECT_EQ(files.CreateForWrite("C:\\AUXMIRR.DAT"), nullptr);
+  EXPECT_FALSE(earlyWriter->Write(byte, 1));
+  EXPECT_EQ(files.Contents("C:\\auxmirr.dat"), (std::vector<uint8_t>{5}));
+  EXPECT_EQ(view[0], 5);
+
+  files.UnmapView(view);
+  files.CloseHandle(mapping);
+  files.CloseHandle(file);
+  EXPECT_NE(files.CreateForWrite("C:\\auxmirr.dat"), nullptr);
+  EXPECT_TRUE(files.Contents("C:\\auxmirr.dat").empty());
+}
+
 }  // namespace
 }  // namespace vexa::sim

@@ -5,12 +5,23 @@
 #include <cstring>
 
 namespace vexa {
+namespace {
+
+// Larger than any screen we mirror; the header of a crafted file could
+// otherwise ask for terabytes.
+constexpr png_uint_32 kMaxSide = 16384;
+
+}  // namespace
 
 bool ReadPngBgr(const std::string& path, Bgr888Image& image) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  if (png.width > kMaxSide || png.height > kMaxSide) {
+    png_image_free(&png);
+    return false;
+  }
   png.format = PNG_FORMAT_BGR;
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
@@ -24,6 +35,10 @@ bool ReadPngBgr(const std::string& path, Bgr888Image& image) {
 }
 
 bool WritePngBgr(const std::string& path, const Bgr888Image& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3) {
+    return false;
+  }
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;

@@ -13,8 +13,9 @@ struct Bgr888Image {
   std::vector<uint8_t> pixels;  // rows of width * 3 bytes, no padding
 };
 
-// False when the file cannot be read or decoded.
+// False when the file cannot be read or decoded, or is wider or taller than 16384.
 bool ReadPngBgr(const std::string& path, Bgr888Image& image);
+// False when the file cannot be written or the pixels are not width * height * 3 bytes.
 bool WritePngBgr(const std::string& path, const Bgr888Image& image);
 
 }  // namespace vexa

@@ -7,9 +7,10 @@ actual=$("$1" -p "$2" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -
 expected=$(grep -v '^#' "$3" | sort)
 if [ "$actual" != "$expected" ]; then
   echo "exports differ (< actual, > expected):"
-  printf '%s\n' "$actual" >/tmp/rastrum-exports-actual.$$
-  printf '%s\n' "$expected" | diff /tmp/rastrum-exports-actual.$$ - || true
-  rm -f /tmp/rastrum-exports-actual.$$
+  actualFile=$(mktemp)
+  printf '%s\n' "$actual" >"$actualFile"
+  printf '%s\n' "$expected" | diff "$actualFile" - || true
+  rm -f "$actualFile"
   exit 1
 fi
 echo "$(printf '%s\n' "$actual" | wc -l) exports, all undecorated"

@@ -1,7 +1,8 @@
 // The display control and the USB transport over the real Windows API, as far
 // as Wine can take them: the registry port, the registry steps of attach and
 // detach (with a stand-in mirror display, which Wine lacks), the
-// missing-driver path with its message box, and a PC without the device.
+// missing-driver path with its message box, the settings of Wine's screen, and
+// a PC without the device.
 #include <windows.h>
 
 #include <atomic>
@@ -105,6 +106,17 @@ void CheckMissingDriver(CheckList& checks, win32::Win32Pc& pc) {
   }
 }
 
+// The settings port reads the mode of Wine's screen.
+void CheckDisplaySettings(CheckList& checks, win32::Win32Pc& pc) {
+  DevMode current;
+  checks.Check(pc.display.ReadSettings(nullptr, SettingsSource::Current, current), "the primary's current mode is read");
+  checks.Check(static_cast<int32_t>(current.pelsWidth) == pc.display.SystemMetric(kSmCxScreen) &&
+                   static_cast<int32_t>(current.pelsHeight) == pc.display.SystemMetric(kSmCyScreen) &&
+                   current.bitsPerPel > 0,
+               "its size is the screen's, " + std::to_string(current.pelsWidth) + "x" +
+                   std::to_string(current.pelsHeight));
+}
+
 void CheckNoDevice(CheckList& checks, win32::Win32Pc& pc) {
   CaptureState state;
   NoCapture capture;
@@ -122,6 +134,7 @@ int main() {
   CheckRegistryPort(checks, pc);
   CheckRegistryRefused(checks, pc);
   CheckMissingDriver(checks, pc);
+  CheckDisplaySettings(checks, pc);
   CheckNoDevice(checks, pc);
   return checks.Finish();
 }

@@ -3,22 +3,16 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+
+#include "check_list.h"
 
 namespace {
 
-int gFailures = 0;
-
-void Check(bool ok, const char* what) {
-  std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-  if (!ok) ++gFailures;
-}
-
 template <class Fn>
-Fn Bind(HMODULE library, const char* name) {
+Fn Bind(CheckList& checks, HMODULE library, const char* name) {
   Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  Check(fn != nullptr, name);
+  checks.Check(fn != nullptr, name);
   return fn;
 }
 
@@ -35,74 +29,76 @@ using EncRgbFn = int32_t(__cdecl*)(JpegEncContext*, const uint8_t*, int32_t, uin
 using EncReleaseFn = int32_t(__cdecl*)(JpegEncContext*);
 
 // A mid-grey 32x16 frame is two MCUs of zero DC differences and EOBs.
-void CheckEncoder(HMODULE library) {
-  auto init = Bind<EncInitFn>(library, "JpegEncInit");
-  auto encode = Bind<EncRgbFn>(library, "JpegEncEncodeRGB888");
-  auto release = Bind<EncReleaseFn>(library, "JpegEncRelease");
+void CheckEncoder(CheckList& checks, HMODULE library) {
+  auto init = Bind<EncInitFn>(checks, library, "JpegEncInit");
+  auto encode = Bind<EncRgbFn>(checks, library, "JpegEncEncodeRGB888");
+  auto release = Bind<EncReleaseFn>(checks, library, "JpegEncRelease");
   if (init == nullptr || encode == nullptr || release == nullptr) return;
   JpegEncContext* context = nullptr;
-  Check(init(&context, 32, 16, 1, 90) == 0, "JpegEncInit 32x16 q90");
+  checks.Check(init(&context, 32, 16, 1, 90) == 0, "JpegEncInit 32x16 q90");
   static uint8_t grey[32 * 16 * 3];
   std::memset(grey, 128, sizeof(grey));
   static uint8_t out[1024];
   const int32_t length = encode(context, grey, 32 * 3, out, sizeof(out));
   const uint8_t data[] = {0x28, 0xA2, 0x8A, 0x00, 0x28, 0xA2, 0x8A, 0x00, 0xFF, 0xD9};
-  Check(length == 623 + 10 && std::memcmp(out + 623, data, sizeof(data)) == 0, "JpegEncEncodeRGB888 grey stream");
-  Check(encode(context, grey, 32 * 3, out, 632) == -1, "JpegEncEncodeRGB888 one byte short gives -1");
-  Check(release(context) == 0, "JpegEncRelease");
+  checks.Check(length == 623 + 10 && std::memcmp(out + 623, data, sizeof(data)) == 0,
+               "JpegEncEncodeRGB888 grey stream");
+  checks.Check(encode(context, grey, 32 * 3, out, 632) == -1, "JpegEncEncodeRGB888 one byte short gives -1");
+  checks.Check(release(context) == 0, "JpegEncRelease");
 }
 
 }  // namespace
 
 int main() {
+  CheckList checks;
   HMODULE library = LoadLibraryA("rastrum.dll");
-  Check(library != nullptr, "LoadLibraryA(\"rastrum.dll\")");
-  if (library == nullptr) return 1;
+  checks.Check(library != nullptr, "LoadLibraryA(\"rastrum.dll\")");
+  if (library == nullptr) return checks.Finish();
 
-  auto init = Bind<InitFn>(library, "ImgLibInitStatic");
-  auto swap = Bind<SwapFn>(library, "SwapC4ToC3");
-  if (init == nullptr || swap == nullptr) return 1;
+  auto init = Bind<InitFn>(checks, library, "ImgLibInitStatic");
+  auto swap = Bind<SwapFn>(checks, library, "SwapC4ToC3");
+  if (init == nullptr || swap == nullptr) return checks.Finish();
 
-  Check(init() == 1, "ImgLibInitStatic returns 1");
+  checks.Check(init() == 1, "ImgLibInitStatic returns 1");
   uint8_t src[4 * 20];
   for (int i = 0; i < 80; ++i) src[i] = static_cast<uint8_t>(i);
   uint8_t dst[3 * 20 + 1];
   dst[60] = 0xEE;
   const int32_t order[3] = {1, 0, 2};
-  Check(swap(src, 80, dst, 60, 20, 1, order) == 0, "SwapC4ToC3 succeeds");
+  checks.Check(swap(src, 80, dst, 60, 20, 1, order) == 0, "SwapC4ToC3 succeeds");
   bool bytes = dst[60] == 0xEE;
   for (int p = 0; p < 20; ++p)
     bytes = bytes && dst[3 * p] == 4 * p + 1 && dst[3 * p + 1] == 4 * p && dst[3 * p + 2] == 4 * p + 2;
-  Check(bytes, "SwapC4ToC3 (1, 0, 2) bytes");
+  checks.Check(bytes, "SwapC4ToC3 (1, 0, 2) bytes");
   const int32_t badOrder[3] = {0, 4, 1};
-  Check(swap(src, 80, dst, 60, 20, 1, badOrder) == -60, "SwapC4ToC3 order 4 gives -60");
+  checks.Check(swap(src, 80, dst, 60, 20, 1, badOrder) == -60, "SwapC4ToC3 order 4 gives -60");
 
-  auto setRgb = Bind<SetRgbFn>(library, "FastSetRGB888");
-  auto setC4 = Bind<SetC4Fn>(library, "FastSetC4");
-  auto toJpeg = Bind<ToJpegFn>(library, "RGB888ToYCbCr444PlanarJPEG");
-  auto down420 = Bind<Down420Fn>(library, "YCbCr444PlanarTo420Planar");
+  auto setRgb = Bind<SetRgbFn>(checks, library, "FastSetRGB888");
+  auto setC4 = Bind<SetC4Fn>(checks, library, "FastSetC4");
+  auto toJpeg = Bind<ToJpegFn>(checks, library, "RGB888ToYCbCr444PlanarJPEG");
+  auto down420 = Bind<Down420Fn>(checks, library, "YCbCr444PlanarTo420Planar");
   if (setRgb && setC4 && toJpeg && down420) {
     uint8_t pixels[8] = {};
-    Check(setRgb(1, 2, 3, pixels, 6, 2, 1) == 0 && pixels[0] == 3 && pixels[1] == 2 && pixels[2] == 1 &&
-              pixels[3] == 3 && pixels[6] == 0,
-          "FastSetRGB888 (1, 2, 3) writes 3, 2, 1");
-    Check(setC4(1, 2, 3, 4, pixels, 8, 2, 1) == 0 && pixels[0] == 1 && pixels[3] == 4 && pixels[7] == 4,
-          "FastSetC4 (1, 2, 3, 4) writes 1, 2, 3, 4");
+    checks.Check(setRgb(1, 2, 3, pixels, 6, 2, 1) == 0 && pixels[0] == 3 && pixels[1] == 2 && pixels[2] == 1 &&
+                     pixels[3] == 3 && pixels[6] == 0,
+                 "FastSetRGB888 (1, 2, 3) writes 3, 2, 1");
+    checks.Check(setC4(1, 2, 3, 4, pixels, 8, 2, 1) == 0 && pixels[0] == 1 && pixels[3] == 4 && pixels[7] == 4,
+                 "FastSetC4 (1, 2, 3, 4) writes 1, 2, 3, 4");
     // 40 white pixels reach the vector kernels of every level.
     uint8_t white[3 * 40];
     std::memset(white, 255, sizeof white);
     uint8_t y[40], cb[40], cr[40];
     bool converted = toJpeg(white, 120, y, cb, cr, 40, 40, 1) == 0;
     for (int i = 0; i < 40; ++i) converted = converted && y[i] == 255 && cb[i] == 128 && cr[i] == 128;
-    Check(converted, "RGB888ToYCbCr444PlanarJPEG white gives 255, 128, 128");
+    checks.Check(converted, "RGB888ToYCbCr444PlanarJPEG white gives 255, 128, 128");
     const uint8_t block[4] = {0, 0, 0, 1};
     uint8_t luma[4], outCb = 0, outCr = 0;
-    Check(down420(block, 2, block, 2, block, 2, luma, 2, &outCb, 1, &outCr, 1, 2, 2) == 0 && outCb == 1 && outCr == 1,
-          "YCbCr444PlanarTo420Planar averages 0, 0, 0, 1 to 1");
+    checks.Check(
+        down420(block, 2, block, 2, block, 2, luma, 2, &outCb, 1, &outCr, 1, 2, 2) == 0 && outCb == 1 && outCr == 1,
+        "YCbCr444PlanarTo420Planar averages 0, 0, 0, 1 to 1");
   }
 
-  CheckEncoder(library);
+  CheckEncoder(checks, library);
   FreeLibrary(library);
-  std::printf("%d failed\n", gFailures);
-  return gFailures == 0 ? 0 : 1;
+  return checks.Finish();
 }
