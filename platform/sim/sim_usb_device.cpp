@@ -181,11 +181,6 @@ void SimUsbDevice::Unplug() {
   ++epoch_;
 }
 
-void SimUsbDevice::Plug() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  connected_ = true;
-}
-
 void SimUsbDevice::UnplugAfterWrites(uint32_t writes) {
   std::lock_guard<std::mutex> lock(mutex_);
   writesBeforeUnplug_ = writes;

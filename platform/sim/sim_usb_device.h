@@ -56,7 +56,6 @@ class SimUsbDevice {
 
   // Faults.
   void Unplug();
-  void Plug();
   void UnplugAfterWrites(uint32_t writes);
   void SetStall(bool stalled);
   void SetReplyFault(ReplyFault fault);
