@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "aligned_vector.h"
 #include "image_checks.h"
 #include "resize_kernels.h"
 #include "resize_plan.h"
@@ -72,7 +73,7 @@ void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, Resiz
   const AxisPlans& plans = tables->axes;
   const ColumnPlan& columnPlan = tables->columnTables.Plan();
   const int32_t rowLength = g.srcWidth * samplesPerPixel;
-  std::vector<int16_t> samples(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0);
+  AlignedVector<int16_t> samples(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0);
   const std::size_t slots = static_cast<std::size_t>(plans.rows.taps) + 1;
   std::vector<const uint8_t*> sources(slots);
   std::vector<int16_t> weights(slots);

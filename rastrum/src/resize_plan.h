@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "aligned_vector.h"
 #include "resize_kernels.h"
 
 namespace rastrum {
@@ -26,9 +27,9 @@ class ColumnTables {
 
  private:
   ColumnPlan plan_;
-  std::vector<int16_t> pairWeights_;
+  AlignedVector<int16_t> pairWeights_;
   std::vector<int32_t> windowStart_;
-  std::vector<int16_t> index_, weights_;
+  AlignedVector<int16_t> index_, weights_;
 };
 
 // Gathers real-valued weights one destination index at a time and lays them

@@ -25,21 +25,29 @@ class RowPairs {
   RowPairs(const uint8_t* const* rows, const Weight* weights, int32_t count)
       : rows_(rows), weights_(weights), pairs_(kPairs ? kPairs : count / 2) {
     if constexpr (kPairs > 0)
-      for (int p = 0; p < kPairs; ++p) hoisted_[p] = Wide::Broadcast(weights_ + 2 * p);
+      for (int p = 0; p < kPairs; ++p) {
+        hoisted_[p] = Wide::Broadcast(weights_ + 2 * p);
+        // Copied, as the kernels' stores could alias the caller's array and
+        // would make the compiler reload each pointer every step.
+        hoistedRows_[2 * p] = rows[2 * p];
+        hoistedRows_[2 * p + 1] = rows[2 * p + 1];
+      }
   }
   int32_t count() const { return pairs_; }
-  const uint8_t* first(int32_t p) const { return rows_[2 * p]; }
-  const uint8_t* second(int32_t p) const { return rows_[2 * p + 1]; }
+  const uint8_t* first(int32_t p) const { return kPairs > 0 ? hoistedRows_[2 * p] : rows_[2 * p]; }
+  const uint8_t* second(int32_t p) const { return kPairs > 0 ? hoistedRows_[2 * p + 1] : rows_[2 * p + 1]; }
   Vector weights(int32_t p) const {
     if constexpr (kPairs > 0) return hoisted_[p];
     return Wide::Broadcast(weights_ + 2 * p);
   }
 
  private:
+  static constexpr int kHoisted = kPairs > 0 ? kPairs : 1;
   const uint8_t* const* rows_;
   const Weight* weights_;
   int32_t pairs_;
-  Vector hoisted_[kPairs > 0 ? kPairs : 1];
+  Vector hoisted_[kHoisted];
+  const uint8_t* hoistedRows_[2 * kHoisted];
 };
 
 // Calls f(std::integral_constant<int, pairs>) for the usual counts of one to
