@@ -1,8 +1,9 @@
 // The engine's whole frame pipeline per frame — grab (the mapped desktop),
-// SwapC4ToC3, ResizeC3 to the device, then JPEG at quality 90 (or YCbCr
-// 4:2:2 interleaved) — against an anchor pipeline in the same run: libyuv
-// ARGBScale (box filter) then tjCompress2 (BGRX, 4:2:0, quality 90), or
-// ARGBToYUY2 for the raw frame.
+// SwapC4ToC3, ResizeC3 to the device, then JPEG at quality 90 or YCbCr 4:2:2
+// interleaved — against anchor pipelines in the same run. Every frame is
+// timed against libyuv ARGBScale (box filter) then tjCompress2 (BGRX, 4:2:0,
+// quality 90); the raw frame also against ARGBScale then ARGBToYUY2, which
+// does the same job as ours.
 #include <libyuv.h>
 #include <turbojpeg.h>
 
@@ -22,38 +23,59 @@ namespace {
 constexpr int kDeviceWidth = 800;
 constexpr int kDeviceHeight = 480;
 
-void Row(const vexa_bench::BenchImage& desktop, int32_t format, const vexa::CodecApi& api,
+enum class Anchor { kJpeg, kYuy2 };
+
+// The anchor pipelines on the same desktop in 4-byte pixels.
+class AnchorPipeline {
+ public:
+  AnchorPipeline(const vexa_bench::BenchImage& desktop, tjhandle compressor)
+      : desktop_(desktop),
+        bgrx_(vexa_bench::ToFourBytes(desktop)),
+        scaled_(static_cast<size_t>(kDeviceWidth) * kDeviceHeight * 4),
+        frame_(tjBufSize(kDeviceWidth, kDeviceHeight, TJSAMP_420)),
+        compressor_(compressor) {}
+
+  // One frame; its length in bytes.
+  unsigned long Run(Anchor anchor) {
+    const int w = desktop_.width, h = desktop_.height;
+    libyuv::ARGBScale(bgrx_.data(), 4 * w, w, h, scaled_.data(), 4 * kDeviceWidth, kDeviceWidth, kDeviceHeight,
+                      libyuv::kFilterBox);
+    if (anchor == Anchor::kYuy2) {
+      libyuv::ARGBToYUY2(scaled_.data(), 4 * kDeviceWidth, frame_.data(), 2 * kDeviceWidth, kDeviceWidth,
+                         kDeviceHeight);
+      return 2ul * kDeviceWidth * kDeviceHeight;
+    }
+    unsigned char* buffer = frame_.data();
+    unsigned long length = frame_.size();
+    tjCompress2(compressor_, scaled_.data(), kDeviceWidth, 4 * kDeviceWidth, kDeviceHeight, TJPF_BGRX, &buffer,
+                &length, TJSAMP_420, 90, TJFLAG_NOREALLOC);
+    return length;
+  }
+
+ private:
+  const vexa_bench::BenchImage& desktop_;
+  std::vector<uint8_t> bgrx_, scaled_, frame_;
+  tjhandle compressor_;
+};
+
+void Row(const vexa_bench::BenchImage& desktop, int32_t format, Anchor anchor, const vexa::CodecApi& api,
          tjhandle compressor) {
   const int w = desktop.width, h = desktop.height;
   const std::vector<uint8_t> mirrorFile = vexa::sim::ToMirrorPixels(desktop.pixels);
-  const std::vector<uint8_t> bgrx = vexa_bench::ToFourBytes(desktop);
   vexa::FramePipeline pipeline(api, nullptr);
+  AnchorPipeline theirs(desktop, compressor);
   int32_t ourLength = 0;
-  std::vector<uint8_t> scaled(static_cast<size_t>(kDeviceWidth) * kDeviceHeight * 4);
-  std::vector<uint8_t> theirs(tjBufSize(kDeviceWidth, kDeviceHeight, TJSAMP_420));
   unsigned long theirLength = 0;
-  const bool jpeg = format == vexa::FrameJpeg;
-  const auto [ours, anchor] = vexa_bench::MedianSecondsPerCallAlternating(
+  const auto [ours, anchorSeconds] = vexa_bench::MedianSecondsPerCallAlternating(
       [&] {
         pipeline.Capture(mirrorFile.data(), w, h, 4 * w, vexa::SourceSwappedC4, 0);
         ourLength = pipeline.Produce(kDeviceWidth, kDeviceHeight, format, 90);
       },
-      [&] {
-        libyuv::ARGBScale(bgrx.data(), 4 * w, w, h, scaled.data(), 4 * kDeviceWidth, kDeviceWidth, kDeviceHeight,
-                          libyuv::kFilterBox);
-        if (jpeg) {
-          unsigned char* buffer = theirs.data();
-          theirLength = theirs.size();
-          tjCompress2(compressor, scaled.data(), kDeviceWidth, 4 * kDeviceWidth, kDeviceHeight, TJPF_BGRX, &buffer,
-                      &theirLength, TJSAMP_420, 90, TJFLAG_NOREALLOC);
-        } else {
-          libyuv::ARGBToYUY2(scaled.data(), 4 * kDeviceWidth, theirs.data(), 2 * kDeviceWidth, kDeviceWidth,
-                             kDeviceHeight);
-          theirLength = 2 * kDeviceWidth * kDeviceHeight;
-        }
-      });
-  std::printf("| %-24s | %4dx%-4d | %-9s | %7.2f | %7.2f | %5.2f | %7d | %7lu |\n", desktop.name.c_str(), w, h,
-              jpeg ? "JPEG q90" : "YCbCr422", ours * 1e3, anchor * 1e3, anchor / ours, ourLength, theirLength);
+      [&] { theirLength = theirs.Run(anchor); });
+  std::printf("| %-24s | %4dx%-4d | %-9s | %-24s | %7.2f | %7.2f | %5.2f | %7d | %7lu |\n", desktop.name.c_str(), w,
+              h, format == vexa::FrameJpeg ? "JPEG q90" : "YCbCr422",
+              anchor == Anchor::kJpeg ? "ARGBScale + tjCompress2" : "ARGBScale + ARGBToYUY2", ours * 1e3,
+              anchorSeconds * 1e3, anchorSeconds / ours, ourLength, theirLength);
 }
 
 }  // namespace
@@ -72,12 +94,14 @@ int main() {
   tjhandle compressor = tjInitCompress();
   std::printf("Frame pipeline to an %dx%d device, ms per frame (median of timed rounds); ratio = anchor / ours\n",
               kDeviceWidth, kDeviceHeight);
-  std::printf("| %-24s | %-9s | %-9s | %7s | %7s | %5s | %7s | %7s |\n", "desktop", "size", "frame", "ours", "anchor",
-              "ratio", "bytes", "anchor");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
+  std::printf("| %-24s | %-9s | %-9s | %-24s | %7s | %7s | %5s | %7s | %7s |\n", "desktop", "size", "frame",
+              "anchor", "ours", "anchor", "ratio", "bytes", "anchor");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const char* name : {"desktop-1920x1080.png", "terminal-1280x1024.png"}) {
     const vexa_bench::BenchImage desktop = vexa_bench::LoadSharedImage(name);
-    for (int32_t format : {vexa::FrameJpeg, vexa::FrameYuv422Interleaved}) Row(desktop, format, codec.Api(), compressor);
+    Row(desktop, vexa::FrameJpeg, Anchor::kJpeg, codec.Api(), compressor);
+    Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kJpeg, codec.Api(), compressor);
+    Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kYuy2, codec.Api(), compressor);
   }
   tjDestroy(compressor);
   return 0;
