@@ -44,25 +44,13 @@ const RegistrationCase kRegistrationCases[] = {
      static_cast<NTSTATUS>(kNoSuchDevice)},
 };
 
-void CheckRecordFields(const VIDEO_HW_INITIALIZATION_DATA& r, const std::string& prefix, Findings& findings) {
+void CheckRecordFields(const VIDEO_HW_INITIALIZATION_DATA& r, Findings& findings) {
+  const std::string prefix = "record: ";
   findings.Expect(r.AdapterInterfaceType == kPnpBus, prefix + "AdapterInterfaceType is PNPBus (15)");
   const struct {
     const char* name;
-    bool set;
-  } callbacks[] = {
-      {"HwFindAdapter", r.HwFindAdapter != nullptr},
-      {"HwInitialize", r.HwInitialize != nullptr},
-      {"HwStartIO", r.HwStartIO != nullptr},
-      {"HwResetHw", r.HwResetHw != nullptr},
-      {"HwSetPowerState", r.HwSetPowerState != nullptr},
-      {"HwGetPowerState", r.HwGetPowerState != nullptr},
-      {"HwGetVideoChildDescriptor", r.HwGetVideoChildDescriptor != nullptr},
-  };
-  for (const auto& callback : callbacks) findings.Expect(callback.set, prefix + callback.name + " set");
-  const struct {
-    const char* name;
     uint64_t value;
-  } empty[] = {
+  } empty[] = {  // the callbacks themselves are checked by calling them
       {"HwInterrupt", reinterpret_cast<uintptr_t>(r.HwInterrupt)},
       {"HwDeviceExtensionSize", r.HwDeviceExtensionSize},
       {"StartingDeviceNumber", r.StartingDeviceNumber},
@@ -91,7 +79,10 @@ void CheckCase(PDRIVER_ENTRY entry, const RegistrationCase& c, Findings& finding
 
   const auto& registrations = port.Registrations();
   std::string sizes;
-  for (const auto& registration : registrations) sizes += " " + std::to_string(registration.record.HwInitDataSize);
+  for (const auto& registration : registrations) {
+    sizes += ' ';
+    sizes += std::to_string(registration.record.HwInitDataSize);
+  }
   bool sameSizes = registrations.size() == c.sizes.size();
   for (size_t i = 0; sameSizes && i < c.sizes.size(); ++i) {
     sameSizes = registrations[i].record.HwInitDataSize == c.sizes[i];
@@ -105,26 +96,20 @@ void CheckCase(PDRIVER_ENTRY entry, const RegistrationCase& c, Findings& finding
                       zeroings[0].length == sizeof(VIDEO_HW_INITIALIZATION_DATA) &&
                       zeroings[0].registrationsBefore == 0,
                   prefix + "record zeroed once, all 144 bytes, before registering");
-  for (size_t i = 0; i < registrations.size(); ++i) {
-    const auto& registration = registrations[i];
-    const std::string call = prefix + "registration " + std::to_string(i + 1) + ": ";
-    findings.Expect(registration.argument1 == arguments.driverObject.data() &&
-                        registration.argument2 == arguments.registryPath.data(),
-                    call + "driver object and registry path handed on");
-    findings.Expect(registration.hwContext == nullptr, call + "no context");
-    // A retry changes the size only: the rest of the record is the same.
-    const size_t rest = sizeof(VIDEO_HW_INITIALIZATION_DATA) - offsetof(VIDEO_HW_INITIALIZATION_DATA, AdapterInterfaceType);
-    findings.Expect(registration.recordAddress == first.recordAddress &&
-                        std::memcmp(&registration.record.AdapterInterfaceType, &first.record.AdapterInterfaceType,
-                                    rest) == 0,
-                    call + "same record as the first");
-  }
-  CheckRecordFields(first.record, prefix, findings);
-  const bool untouched = std::all_of(arguments.driverObject.begin(), arguments.driverObject.end(),
-                                     [](uint8_t b) { return b == 0; }) &&
-                         std::all_of(arguments.registryPath.begin(), arguments.registryPath.end(),
-                                     [](uint8_t b) { return b == 0; });
-  findings.Expect(untouched, prefix + "driver object and registry path not written");
+  // A retry changes the size only: the rest of the record is the same.
+  const size_t rest = sizeof(VIDEO_HW_INITIALIZATION_DATA) - offsetof(VIDEO_HW_INITIALIZATION_DATA, AdapterInterfaceType);
+  const bool handedOn = std::all_of(registrations.begin(), registrations.end(), [&](const auto& registration) {
+    return registration.argument1 == arguments.driverObject.data() &&
+           registration.argument2 == arguments.registryPath.data() && registration.hwContext == nullptr &&
+           registration.recordAddress == first.recordAddress &&
+           std::memcmp(&registration.record.AdapterInterfaceType, &first.record.AdapterInterfaceType, rest) == 0;
+  });
+  findings.Expect(handedOn, prefix + "each attempt: driver object and registry path handed on, no context, "
+                                     "the same record but for its size");
+  const auto zero = [](uint8_t b) { return b == 0; };
+  findings.Expect(std::all_of(arguments.driverObject.begin(), arguments.driverObject.end(), zero) &&
+                      std::all_of(arguments.registryPath.begin(), arguments.registryPath.end(), zero),
+                  prefix + "driver object and registry path not written");
 }
 
 // Memory handed to a callback that it must not write: filled with a pattern
@@ -234,6 +219,7 @@ std::optional<VIDEO_HW_INITIALIZATION_DATA> Register(PDRIVER_ENTRY entry, Findin
   const NTSTATUS result = entry(arguments.driverObject.data(), arguments.registryPath.data());
   findings.Expect(result == kStatusSuccess && port.Registrations().size() == 1, "registers at the first attempt");
   if (port.Registrations().empty()) return std::nullopt;
+  CheckRecordFields(port.Registrations().front().record, findings);
   return port.Registrations().front().record;
 }
 

@@ -28,7 +28,8 @@ class Findings {
 // size: the sizes offered in order, the status returned, and the record itself.
 void CheckRegistration(PDRIVER_ENTRY entry, Findings& findings);
 
-// The record of one registration with a video port that accepts at once.
+// The record of one registration with a video port that accepts at once,
+// its fields checked against the table of the record.
 std::optional<VIDEO_HW_INITIALIZATION_DATA> Register(PDRIVER_ENTRY entry, Findings& findings);
 
 // Calls every callback of the record as the video port would and checks each
