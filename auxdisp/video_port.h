@@ -68,11 +68,11 @@ using PVIDEO_HW_POWER_SET = VP_STATUS (*)(void* HwDeviceExtension, uint32_t HwId
 using PVIDEO_HW_POWER_GET = PVIDEO_HW_POWER_SET;
 // The child type is an enumeration the video port passes by address.
 using PVIDEO_HW_GET_CHILD_DESCRIPTOR = VP_STATUS (*)(void* HwDeviceExtension, VIDEO_CHILD_ENUM_INFO* ChildEnumInfo,
-                                                     int32_t* VideoChildType, uint8_t* pChildDescriptor,
-                                                     uint32_t* UId, uint32_t* pUnused);
+                                                     int32_t* VideoChildType, uint8_t* pChildDescriptor, uint32_t* UId,
+                                                     uint32_t* pUnused);
 using PVIDEO_HW_QUERY_INTERFACE = VP_STATUS (*)(void* HwDeviceExtension, void* QueryInterface);
-using PVIDEO_HW_LEGACYRESOURCES = void (*)(uint32_t VendorId, uint32_t DeviceId, VIDEO_ACCESS_RANGE** LegacyResourceList,
-                                           uint32_t* LegacyResourceCount);
+using PVIDEO_HW_LEGACYRESOURCES = void (*)(uint32_t VendorId, uint32_t DeviceId,
+                                           VIDEO_ACCESS_RANGE** LegacyResourceList, uint32_t* LegacyResourceCount);
 
 struct VIDEO_HW_INITIALIZATION_DATA {
   uint32_t HwInitDataSize;

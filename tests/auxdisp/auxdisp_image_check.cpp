@@ -42,9 +42,9 @@ void CheckHeaders(const PeHeaders& h, std::span<const uint8_t> file, CheckList& 
   checks.Check((h.characteristics & kExecutableImage) != 0 && (h.characteristics & (kDll | kRelocsStripped)) == 0,
                "an executable image, not a DLL, relocations kept");
   checks.Check(h.subsystem == kSubsystemNative, "subsystem native (got " + std::to_string(h.subsystem) + ")");
-  checks.Check(h.majorOsVersion == 6 && h.minorOsVersion == 0,
-               "operating-system version 6.0 (got " + std::to_string(h.majorOsVersion) + "." +
-                   std::to_string(h.minorOsVersion) + ")");
+  checks.Check(h.majorOsVersion == 6 && h.minorOsVersion == 0, "operating-system version 6.0 (got " +
+                                                                   std::to_string(h.majorOsVersion) + "." +
+                                                                   std::to_string(h.minorOsVersion) + ")");
   checks.Check(h.majorSubsystemVersion == 6 && h.minorSubsystemVersion == 0,
                "subsystem version 6.0 (got " + std::to_string(h.majorSubsystemVersion) + "." +
                    std::to_string(h.minorSubsystemVersion) + ")");
@@ -61,8 +61,9 @@ void CheckImports(const std::vector<PeImport>& imports, CheckList& checks) {
   std::sort(names.begin(), names.end());
   std::string list;
   for (const std::string& name : names) list += " " + name;
-  checks.Check(names == std::vector<std::string>{"VIDEOPRT.SYS!VideoPortInitialize", "VIDEOPRT.SYS!VideoPortZeroMemory"},
-               "imports exactly VideoPortInitialize and VideoPortZeroMemory from VIDEOPRT.SYS (got" + list + ")");
+  checks.Check(
+      names == std::vector<std::string>{"VIDEOPRT.SYS!VideoPortInitialize", "VIDEOPRT.SYS!VideoPortZeroMemory"},
+      "imports exactly VideoPortInitialize and VideoPortZeroMemory from VIDEOPRT.SYS (got" + list + ")");
 }
 
 void CheckVersion(std::span<const uint8_t> image, const PeHeaders& headers, CheckList& checks) {

@@ -38,9 +38,13 @@ const RegistrationCase kRegistrationCases[] = {
     {"full record accepted", {0}, {144}, 0},
     {"80-byte record accepted", {kRevisionMismatch, 0}, {144, 80}, 0},
     {"40-byte record accepted", {kRevisionMismatch, kRevisionMismatch, 0}, {144, 80, 40}, 0},
-    {"every size rejected", {kRevisionMismatch, kNoSuchDevice, kRevisionMismatch}, {144, 80, 40},
+    {"every size rejected",
+     {kRevisionMismatch, kNoSuchDevice, kRevisionMismatch},
+     {144, 80, 40},
      static_cast<NTSTATUS>(kRevisionMismatch)},
-    {"last status returned", {kRevisionMismatch, kRevisionMismatch, kNoSuchDevice}, {144, 80, 40},
+    {"last status returned",
+     {kRevisionMismatch, kRevisionMismatch, kNoSuchDevice},
+     {144, 80, 40},
      static_cast<NTSTATUS>(kNoSuchDevice)},
 };
 
@@ -50,7 +54,8 @@ void CheckRecordFields(const VIDEO_HW_INITIALIZATION_DATA& r, Findings& findings
   const struct {
     const char* name;
     uint64_t value;
-  } empty[] = {  // the callbacks themselves are checked by calling them
+  } empty[] = {
+      // the callbacks themselves are checked by calling them
       {"HwInterrupt", reinterpret_cast<uintptr_t>(r.HwInterrupt)},
       {"HwDeviceExtensionSize", r.HwDeviceExtensionSize},
       {"StartingDeviceNumber", r.StartingDeviceNumber},
@@ -97,15 +102,17 @@ void CheckCase(PDRIVER_ENTRY entry, const RegistrationCase& c, Findings& finding
                       zeroings[0].registrationsBefore == 0,
                   prefix + "record zeroed once, all 144 bytes, before registering");
   // A retry changes the size only: the rest of the record is the same.
-  const size_t rest = sizeof(VIDEO_HW_INITIALIZATION_DATA) - offsetof(VIDEO_HW_INITIALIZATION_DATA, AdapterInterfaceType);
+  const size_t rest =
+      sizeof(VIDEO_HW_INITIALIZATION_DATA) - offsetof(VIDEO_HW_INITIALIZATION_DATA, AdapterInterfaceType);
   const bool handedOn = std::all_of(registrations.begin(), registrations.end(), [&](const auto& registration) {
     return registration.argument1 == arguments.driverObject.data() &&
            registration.argument2 == arguments.registryPath.data() && registration.hwContext == nullptr &&
            registration.recordAddress == first.recordAddress &&
            std::memcmp(&registration.record.AdapterInterfaceType, &first.record.AdapterInterfaceType, rest) == 0;
   });
-  findings.Expect(handedOn, prefix + "each attempt: driver object and registry path handed on, no context, "
-                                     "the same record but for its size");
+  findings.Expect(handedOn, prefix +
+                                "each attempt: driver object and registry path handed on, no context, "
+                                "the same record but for its size");
   const auto zero = [](uint8_t b) { return b == 0; };
   findings.Expect(std::all_of(arguments.driverObject.begin(), arguments.driverObject.end(), zero) &&
                       std::all_of(arguments.registryPath.begin(), arguments.registryPath.end(), zero),
@@ -124,6 +131,15 @@ struct Guarded {
 };
 
 constexpr uint8_t kFill = 0xA5;
+
+// The bytes of a record handed to a callback, padding included, to see later
+// that the callback wrote nothing into it.
+template <class T>
+std::array<uint8_t, sizeof(T)> Snapshot(const T& record) {
+  std::array<uint8_t, sizeof(T)> bytes;
+  std::memcpy(bytes.data(), &record, sizeof(T));
+  return bytes;
+}
 
 struct StartIoCase {
   const char* name;
@@ -146,22 +162,22 @@ void CheckStartIo(PVIDEO_HW_START_IO startIo, void* extension, Findings& finding
   for (const auto& c : kStartIoCases) {
     const std::string prefix = std::string("HwStartIO ") + c.name + ": ";
     Guarded<1024> input(kFill), output(kFill);
-    STATUS_BLOCK status{};
-    status.Pointer = reinterpret_cast<void*>(uintptr_t{0x7777777777777777});
-    status.Information = 0x4242;
+    STATUS_BLOCK status;
+    std::memset(&status, 0x77, sizeof(status));
     VIDEO_REQUEST_PACKET packet{c.code,
                                 &status,
                                 c.inputLength != 0 ? input.bytes.data() : nullptr,
                                 c.inputLength,
                                 c.outputLength != 0 ? output.bytes.data() : nullptr,
                                 c.outputLength};
-    const VIDEO_REQUEST_PACKET sent = packet;
+    const auto sent = Snapshot(packet);
     const BOOLEAN answer = startIo(extension, &packet);
     findings.Expect(answer == kTrue, prefix + "returns TRUE");
-    findings.Expect(status.Status == kNoError, prefix + "Status NO_ERROR (got " + Hex(static_cast<uint32_t>(status.Status)) + ")");
+    findings.Expect(status.Status == kNoError,
+                    prefix + "Status NO_ERROR (got " + Hex(static_cast<uint32_t>(status.Status)) + ")");
     findings.Expect(status.Information == 0, prefix + "Information 0 (got " + Hex(status.Information) + ")");
     findings.Expect(input.Untouched(kFill) && output.Untouched(kFill), prefix + "buffers untouched");
-    findings.Expect(std::memcmp(&packet, &sent, sizeof(packet)) == 0, prefix + "packet untouched");
+    findings.Expect(Snapshot(packet) == sent, prefix + "packet untouched");
   }
 }
 
@@ -174,9 +190,9 @@ void CheckPower(const char* name, PVIDEO_HW_POWER_SET power, void* extension, Fi
   for (const uint32_t hwId : hwIds) {
     for (uint32_t state = 1; state <= 6; ++state) {
       VIDEO_POWER_MANAGEMENT request{sizeof(VIDEO_POWER_MANAGEMENT), 1, state};
-      const VIDEO_POWER_MANAGEMENT sent = request;
+      const auto sent = Snapshot(request);
       allNoError = allNoError && power(extension, hwId, &request) == kNoError;
-      untouched = untouched && std::memcmp(&request, &sent, sizeof(request)) == 0;
+      untouched = untouched && Snapshot(request) == sent;
     }
   }
   findings.Expect(allNoError, std::string(name) + " NO_ERROR for every device and power state");
@@ -187,7 +203,7 @@ void CheckChildren(PVIDEO_HW_GET_CHILD_DESCRIPTOR children, void* extension, Fin
   for (const uint32_t index : {0u, 1u}) {
     const std::string prefix = "HwGetVideoChildDescriptor index " + std::to_string(index) + ": ";
     VIDEO_CHILD_ENUM_INFO info{sizeof(VIDEO_CHILD_ENUM_INFO), index, 0, nullptr};
-    const VIDEO_CHILD_ENUM_INFO sent = info;
+    const auto sent = Snapshot(info);
     Guarded<256> descriptor(kFill);
     int32_t childType = 0x5A5A5A5A;
     uint32_t uid = 0x5A5A5A5A;
@@ -195,8 +211,8 @@ void CheckChildren(PVIDEO_HW_GET_CHILD_DESCRIPTOR children, void* extension, Fin
     const VP_STATUS answer = children(extension, &info, &childType, descriptor.bytes.data(), &uid, &unused);
     findings.Expect(answer == kErrorNoMoreDevices,
                     prefix + "ERROR_NO_MORE_DEVICES (got " + std::to_string(answer) + ")");
-    findings.Expect(std::memcmp(&info, &sent, sizeof(info)) == 0 && descriptor.Untouched(kFill) &&
-                        childType == 0x5A5A5A5A && uid == 0x5A5A5A5A && unused == 0x5A5A5A5A,
+    findings.Expect(Snapshot(info) == sent && descriptor.Untouched(kFill) && childType == 0x5A5A5A5A &&
+                        uid == 0x5A5A5A5A && unused == 0x5A5A5A5A,
                     prefix + "nothing written");
   }
 }
@@ -233,17 +249,22 @@ void CheckCallbacks(const VIDEO_HW_INITIALIZATION_DATA& record, Findings& findin
     Guarded<512> configInfo(kFill);
     uint8_t again = 0x5A;
     wchar_t argument[] = L"";
-    const VP_STATUS answer =
-        record.HwFindAdapter(ext, nullptr, argument, reinterpret_cast<VIDEO_PORT_CONFIG_INFO*>(configInfo.bytes.data()), &again);
+    const VP_STATUS answer = record.HwFindAdapter(
+        ext, nullptr, argument, reinterpret_cast<VIDEO_PORT_CONFIG_INFO*>(configInfo.bytes.data()), &again);
     findings.Expect(answer == kNoError, "HwFindAdapter NO_ERROR (got " + std::to_string(answer) + ")");
     findings.Expect(configInfo.Untouched(kFill), "HwFindAdapter fills in no configuration");
     findings.Expect(again == 0x5A, "HwFindAdapter leaves the Again flag untouched");
   }
-  if (Present(record.HwInitialize, "HwInitialize", findings)) findings.Expect(record.HwInitialize(ext) == kTrue, "HwInitialize TRUE");
+  if (Present(record.HwInitialize, "HwInitialize", findings))
+    findings.Expect(record.HwInitialize(ext) == kTrue, "HwInitialize TRUE");
   if (Present(record.HwStartIO, "HwStartIO", findings)) CheckStartIo(record.HwStartIO, ext, findings);
-  if (Present(record.HwResetHw, "HwResetHw", findings)) findings.Expect(record.HwResetHw(ext, 80, 50) == kTrue, "HwResetHw TRUE");
-  if (Present(record.HwSetPowerState, "HwSetPowerState", findings)) CheckPower("HwSetPowerState", record.HwSetPowerState, ext, findings);
-  if (Present(record.HwGetPowerState, "HwGetPowerState", findings)) CheckPower("HwGetPowerState", record.HwGetPowerState, ext, findings);
-  if (Present(record.HwGetVideoChildDescriptor, "HwGetVideoChildDescriptor", findings)) CheckChildren(record.HwGetVideoChildDescriptor, ext, findings);
+  if (Present(record.HwResetHw, "HwResetHw", findings))
+    findings.Expect(record.HwResetHw(ext, 80, 50) == kTrue, "HwResetHw TRUE");
+  if (Present(record.HwSetPowerState, "HwSetPowerState", findings))
+    CheckPower("HwSetPowerState", record.HwSetPowerState, ext, findings);
+  if (Present(record.HwGetPowerState, "HwGetPowerState", findings))
+    CheckPower("HwGetPowerState", record.HwGetPowerState, ext, findings);
+  if (Present(record.HwGetVideoChildDescriptor, "HwGetVideoChildDescriptor", findings))
+    CheckChildren(record.HwGetVideoChildDescriptor, ext, findings);
   findings.Expect(extension.Untouched(kFill), "no callback writes the device extension");
 }

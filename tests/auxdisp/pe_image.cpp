@@ -10,9 +10,7 @@ class Bytes {
  public:
   explicit Bytes(std::span<const uint8_t> data) : data_(data) {}
 
-  bool Has(uint64_t offset, uint64_t length) const {
-    return offset <= data_.size() && length <= data_.size() - offset;
-  }
+  bool Has(uint64_t offset, uint64_t length) const { return offset <= data_.size() && length <= data_.size() - offset; }
   std::optional<uint16_t> U16(uint64_t offset) const {
     if (!Has(offset, 2)) return std::nullopt;
     return static_cast<uint16_t>(data_[offset] | data_[offset + 1] << 8);
