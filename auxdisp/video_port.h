@@ -18,7 +18,6 @@ inline constexpr NTSTATUS kStatusSuccess = 0;
 inline constexpr VP_STATUS kNoError = 0;
 inline constexpr VP_STATUS kErrorNoMoreDevices = 1248;
 inline constexpr BOOLEAN kTrue = 1;
-inline constexpr BOOLEAN kFalse = 0;
 inline constexpr int32_t kPnpBus = 15;  // INTERFACE_TYPE PNPBus
 
 // Records the miniport receives but never looks into.
