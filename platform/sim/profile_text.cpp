@@ -11,8 +11,8 @@ constexpr std::string_view kBlanks = " \t";
 // A null byte ends a line as well: the A call could not hand back what follows it.
 constexpr std::string_view kLineEnds("\r\n\0", 3);
 
-std::string_view TrimTrailing(std::string_view text) {
-  const size_t last = text.find_last_not_of(kBlanks);
+std::string_view TrimTrailing(std::string_view text, std::string_view blanks = kBlanks) {
+  const size_t last = text.find_last_not_of(blanks);
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
@@ -40,6 +40,8 @@ std::optional<std::string_view> FindProfileValue(std::string_view text, std::str
     if (line.empty() || line.front() == ';') continue;
     const size_t close = line.find(']');
     if (line.front() == '[' && close != std::string_view::npos) {
+      // Only the first section of the name counts.
+      if (inSection) return std::nullopt;
       inSection = EqualsIgnoringCase(Trim(line.substr(1, close - 1)), section);
       continue;
     }
@@ -55,7 +57,8 @@ std::optional<std::string_view> FindProfileValue(std::string_view text, std::str
 uint32_t CopyProfileText(std::optional<std::string_view> value, const char* defaultText, char* buffer,
                          uint32_t size) {
   if (buffer == nullptr || size == 0) return 0;
-  const std::string_view text = value ? *value : TrimTrailing(defaultText != nullptr ? defaultText : "");
+  // Of a default only trailing spaces go, tabs stay.
+  const std::string_view text = value ? *value : TrimTrailing(defaultText != nullptr ? defaultText : "", " ");
   const size_t length = std::min<size_t>(text.size(), size - 1);
   std::copy_n(text.data(), length, buffer);
   buffer[length] = '\0';

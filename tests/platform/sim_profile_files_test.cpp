@@ -54,9 +54,9 @@ TEST_F(SimProfileFilesTest, CutsValueAndDefaultToTheBuffer) {
   EXPECT_EQ(returned, 4u);
 }
 
-TEST_F(SimProfileFilesTest, DefaultLosesTrailingBlanksAndNullReadsAsEmpty) {
+TEST_F(SimProfileFilesTest, DefaultLosesTrailingSpacesAndNullReadsAsEmpty) {
   ASSERT_TRUE(files.WriteContents("C:\\work\\a.ini", Bytes("[S]\r\n")));
-  EXPECT_EQ(Read("S", "k", " dflt \t ", 260), " dflt");
+  EXPECT_EQ(Read("S", "k", " dflt \t  ", 260), " dflt \t");
   EXPECT_EQ(Read("S", "k", nullptr, 260), "");
 }
 

@@ -35,6 +35,11 @@ inline constexpr ProfileTextCase kProfileTextCases[] = {
     {"key before any section", "k=a\r\n[S]\r\nj=b\r\n", "S", "k", kProfileCaseDefault},
     {"missing section", "[A]\r\nk=a\r\n", "S", "k", kProfileCaseDefault},
     {"empty file", "", "S", "k", kProfileCaseDefault},
+    {"only the first section of a name", "[S]\r\na=1\r\n[T]\r\n[s]\r\nk=2\r\n", "S", "k", kProfileCaseDefault},
+    {"line without an equals sign", "[S]\r\nk\r\n", "S", "k", kProfileCaseDefault},
+    {"blanks inside the brackets", "[ S ]\r\nk=v\r\n", "S", "k", "v"},
+    {"value that starts with a semicolon", "[S]\r\nk=;c\r\n", "S", "k", ";c"},
+    {"bracket without its close", "[S\r\nk=v\r\n", "S", "k", kProfileCaseDefault},
     {"bytes of another code page", "[S]\r\nk=\xC2\xEE\xF1\xF5\x93\x5C\r\n", "S", "k", "\xC2\xEE\xF1\xF5\x93\x5C"},
 };
 
