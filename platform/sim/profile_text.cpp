@@ -13,12 +13,12 @@ constexpr std::string_view kLineEnds("\r\n\0", 3);
 
 std::string_view TrimTrailing(std::string_view text, std::string_view blanks = kBlanks) {
   const size_t last = text.find_last_not_of(blanks);
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(kBlanks);
-  return first == std::string_view::npos ? std::string_view() : TrimTrailing(text.substr(first));
+  return TrimTrailing(text.substr(std::min(first, text.size())));
 }
 
 std::string_view DropEnclosingQuotes(std::string_view value) {

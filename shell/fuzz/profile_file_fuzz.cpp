@@ -8,6 +8,7 @@
 
 #include "platform/sim/profile_text.h"
 #include "shell/configuration.h"
+#include "shell/profile_value.h"
 
 namespace {
 
