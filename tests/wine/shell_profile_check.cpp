@@ -77,6 +77,7 @@ void CheckEnvironment(CheckList& checks, win32::Win32Pc& pc, const std::string& 
                "_getcwd gives the current directory");
   checks.Check(!pc.environment.CurrentDirectory(buffer, 3), "_getcwd fails when the directory does not fit");
   checks.Check(pc.environment.FileExists((dir + "\\case.ini").c_str()), "_access finds a file");
+  checks.Check(pc.environment.FileExists((dir + "\\\\case.ini").c_str()), "also through a doubled separator");
   checks.Check(!pc.environment.FileExists((dir + "\\missing.ini").c_str()), "and not a missing one");
 }
 
