@@ -12,8 +12,10 @@ struct AppSettings {
   int32_t screenWidth = 0;
   int32_t screenHeight = 0;
   int32_t debugEnabled = 0;
-  int32_t outPicSum = 0;
+  uint32_t outPicSum = 0;  // dumps of each kind per run
   int32_t settingsValid = 0;
+
+  bool operator==(const AppSettings&) const = default;
 };
 
 }  // namespace vexa

@@ -7,6 +7,8 @@
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_library_loader.h"
 #include "platform/sim/sim_message_boxes.h"
+#include "platform/sim/sim_process_environment.h"
+#include "platform/sim/sim_profile_files.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_text_log.h"
 #include "platform/sim/sim_usb_bus.h"
@@ -30,6 +32,8 @@ struct SimPc {
   SimUsbBus usb;
   SimFileSystem files;
   SimLibraryLoader libraries;
+  SimProfileFiles profiles{files};
+  SimProcessEnvironment environment{files};
 };
 
 }  // namespace vexa::sim

@@ -6,6 +6,8 @@
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_library_loader.h"
 #include "platform/win32/win32_message_boxes.h"
+#include "platform/win32/win32_process_environment.h"
+#include "platform/win32/win32_profile_files.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_text_output.h"
 #include "platform/win32/win32_usb_device.h"
@@ -27,6 +29,8 @@ struct Win32Pc {
   Win32Files files;
   Win32LibraryLoader libraries;
   Win32WindowMessages windows;
+  Win32ProfileFiles profiles;
+  Win32ProcessEnvironment environment;
 };
 
 }  // namespace vexa::win32
