@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "platform/text_format.h"
 
@@ -87,8 +86,8 @@ int CDeviceSwitch::IsDeviceDrive(char letter, const char* id) {
   if (QueryDriveId(drive, answer) != 0) {
     // The device fills at most 16 of the 24 bytes, but a disk that filled
     // them all must not make us read past the answer.
-    const size_t length = strnlen(reinterpret_cast<const char*>(answer.data()), answer.size());
-    result = std::string(reinterpret_cast<const char*>(answer.data()), length) == wanted ? 1 : 0;
+    const auto end = std::find(answer.begin(), answer.end(), uint8_t{0});
+    result = std::string(answer.begin(), end) == wanted ? 1 : 0;
   }
   ports_.drives.CloseDrive(drive);
   return result;
