@@ -67,11 +67,27 @@ bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height,
   }
   if (mirror != 0) codec_.MirrorRGB888(b, step, width, height, 0);
   if (dumps_ != nullptr) dumps_->DumpBitmap(b, width, height, 0, 0, step);
-  const bool unchanged = width == captureWidth_ && height == captureHeight_ && previousCapture_.size() == size &&
-                         std::memcmp(b, previousCapture_.data(), Rgb888Bytes(width, height)) == 0;
+  const bool unchanged =
+      width == captureWidth_ && height == captureHeight_ && previousCapture_.size() == size && SameAsPrevious(step);
   reuse_.NextCapture(unchanged);
   captureWidth_ = width;
   captureHeight_ = height;
+  return true;
+}
+
+bool FramePipeline::SameAsPrevious(int32_t step) {
+  // From the row where the last change was found: what moved on the desktop
+  // (a window being dragged, a video, the cursor) is likely still moving, so
+  // a changed desktop is told after a few rows instead of most of them.
+  const size_t rowBytes = static_cast<size_t>(step);
+  for (int32_t i = 0; i < captureHeight_; ++i) {
+    const int32_t y = (changedRow_ + i) % captureHeight_;
+    const size_t offset = rowBytes * static_cast<size_t>(y);
+    if (std::memcmp(capture_.data() + offset, previousCapture_.data() + offset, rowBytes) != 0) {
+      changedRow_ = y;
+      return false;
+    }
+  }
   return true;
 }
 

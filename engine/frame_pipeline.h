@@ -41,6 +41,8 @@ class FramePipeline {
   int32_t LastQuality() const { return lastQuality_; }
 
  private:
+  // Whether the capture equals the last one, of the same size.
+  bool SameAsPrevious(int32_t step);
   const uint8_t* ScaledSource(int32_t tw, int32_t th);
   int32_t EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th, int32_t quality);
   int32_t PackYuv420(const uint8_t* source, int32_t tw, int32_t th);
@@ -58,6 +60,7 @@ class FramePipeline {
   int32_t captureWidth_ = 0;
   int32_t captureHeight_ = 0;
   int32_t lastQuality_ = 0;
+  int32_t changedRow_ = 0;  // where the capture last differed from the one before
   FrameReuse reuse_;
 };
 

@@ -189,6 +189,20 @@ TEST_F(FramePipelineTest, AStillDesktopSendsTheLastFrameAgainWithoutEncoding) {
   EXPECT_EQ(fake.Calls().back().name, "SwapC4ToC3");
 }
 
+TEST_F(FramePipelineTest, AChangeIsFoundWhereverItIsAfterOneElsewhere) {
+  // The comparison starts where the last change was; one above it must show too.
+  CaptureDesktop(64, 48, 0x10, 0x11);
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  CaptureDesktop(64, 48);  // the last row changed
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  desktop[1] = 0x21;  // now the first row only
+  ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0));
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0));
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 3u) << "the last capture was the same";
+}
+
 struct ChangeCase {
   const char* name;
   int32_t captureWidth;
