@@ -4,8 +4,8 @@
 // timed against libyuv ARGBScale (box filter) then tjCompress2 (BGRX, 4:2:0,
 // quality 90); the raw frame also against ARGBScale then ARGBToYUY2, which
 // does the same job as ours. A moving desktop changes its last pixel every
-// frame (the pipeline compares the whole capture before it can tell); a still
-// one does not change, and the pipeline sends its last frame again. "cpu" is
+// frame, so every frame is made afresh; a still one does not change, and the
+// pipeline compares the whole capture and sends its last frame again. "cpu" is
 // our processor time per frame, and its share of one core at 30 frames a second.
 #include <libyuv.h>
 #include <turbojpeg.h>
