@@ -2,8 +2,12 @@
 // several rounds of a fixed minimum length, reporting the median time per call.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +61,37 @@ std::pair<double, double> MedianSecondsPerCallAlternating(Candidate&& candidate,
     anchorTimes.push_back(SecondsPerCall(anchor, options.roundSeconds));
   }
   return {Median(candidateTimes), Median(anchorTimes)};
+}
+
+// Processor seconds of this thread per call of fn(), over calls repeated for
+// at least `seconds` of wall time: unlike the wall time, what a frame costs a
+// core however busy the machine is.
+template <class Fn>
+double CpuSecondsPerCall(Fn&& fn, double seconds = 0.5) {
+  const auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  };
+  const double cpuStart = cpuNow();
+  long calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    fn();
+    ++calls;
+  } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds);
+  return (cpuNow() - cpuStart) / static_cast<double>(calls);
+}
+
+// The processor's model name, so figures from different machines are told apart.
+inline std::string CpuModel() {
+  std::ifstream info("/proc/cpuinfo");
+  for (std::string line; std::getline(info, line);) {
+    if (line.rfind("model name", 0) != 0) continue;
+    const size_t colon = line.find(':');
+    return colon == std::string::npos ? line : line.substr(line.find_first_not_of(' ', colon + 1));
+  }
+  return "unknown processor";
 }
 
 inline double MegapixelsPerSecond(int width, int height, double secondsPerCall) {

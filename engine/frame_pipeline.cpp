@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace vexa {
@@ -46,7 +47,13 @@ bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height,
   if (image == nullptr || width < 1 || height < 1) return false;
   if (sourceFormat != SourceRgb32 && sourceFormat != SourceRgb888 && sourceFormat != SourceSwappedC4) return false;
   const size_t size = BlockBytes(width, height);
-  if (capture_.size() != size && !Allocate(capture_, size)) return false;
+  // B and the last frame's B take turns, so telling a still desktop costs a
+  // comparison and no copy.
+  capture_.swap(previousCapture_);
+  if (capture_.size() != size && !Allocate(capture_, size)) {
+    captureWidth_ = 0;
+    return false;
+  }
   uint8_t* b = capture_.data();
   const int32_t step = 3 * width;
   if (sourceFormat == SourceRgb32) {
@@ -60,8 +67,27 @@ bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height,
   }
   if (mirror != 0) codec_.MirrorRGB888(b, step, width, height, 0);
   if (dumps_ != nullptr) dumps_->DumpBitmap(b, width, height, 0, 0, step);
+  const bool unchanged =
+      width == captureWidth_ && height == captureHeight_ && previousCapture_.size() == size && SameAsPrevious(step);
+  reuse_.NextCapture(unchanged);
   captureWidth_ = width;
   captureHeight_ = height;
+  return true;
+}
+
+bool FramePipeline::SameAsPrevious(int32_t step) {
+  // From the row where the last change was found: what moved on the desktop
+  // (a window being dragged, a video, the cursor) is likely still moving, so
+  // a changed desktop is told after a few rows instead of most of them.
+  const size_t rowBytes = static_cast<size_t>(step);
+  for (int32_t i = 0; i < captureHeight_; ++i) {
+    const int32_t y = (changedRow_ + i) % captureHeight_;
+    const size_t offset = rowBytes * static_cast<size_t>(y);
+    if (std::memcmp(capture_.data() + offset, previousCapture_.data() + offset, rowBytes) != 0) {
+      changedRow_ = y;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -81,6 +107,24 @@ const uint8_t* FramePipeline::ScaledSource(int32_t tw, int32_t th) {
 int32_t FramePipeline::Produce(int32_t tw, int32_t th, int32_t format, int32_t quality) {
   if (captureWidth_ < 1 || tw < 1 || th < 1) return 0;
   if (!GrowTo(output_, Rgb888Bytes(tw, th))) return 0;
+  const FrameReuse::Kind kind{tw, th, format, quality};
+  if (const FrameReuse::Frame* kept = reuse_.Find(kind)) return Resend(*kept, format);
+  const int32_t length = MakeFrame(tw, th, format, quality);
+  if (length > 0) reuse_.Keep(kind, output_.data(), length, format == FrameJpeg ? lastQuality_ : 0);
+  return length;
+}
+
+int32_t FramePipeline::Resend(const FrameReuse::Frame& kept, int32_t format) {
+  std::memcpy(output_.data(), kept.bytes.data(), kept.bytes.size());
+  const auto length = static_cast<int32_t>(kept.bytes.size());
+  if (format == FrameJpeg) {
+    lastQuality_ = kept.quality;
+    if (dumps_ != nullptr) dumps_->DumpJpeg(output_.data(), length);
+  }
+  return length;
+}
+
+int32_t FramePipeline::MakeFrame(int32_t tw, int32_t th, int32_t format, int32_t quality) {
   const size_t blockBytes = BlockBytes(tw, th);
   GrowTo(scratch_, blockBytes);
   GrowTo(planar_, blockBytes);

@@ -7,6 +7,7 @@
 #include "engine/capture_worker.h"
 #include "engine/codec_api.h"
 #include "engine/frame_dumps.h"
+#include "engine/frame_reuse.h"
 
 namespace vexa {
 
@@ -30,7 +31,9 @@ class FramePipeline {
                int32_t mirror);
 
   // The frame for a target of tw x th in `format`: its length, 0 when there
-  // is none. The bytes are at Output().
+  // is none. The bytes are at Output(). When the capture is byte-identical to
+  // the last one, the frame made from it for the same size, format and
+  // quality is given again: the same bytes, without scaling or encoding.
   int32_t Produce(int32_t tw, int32_t th, int32_t format, int32_t quality);
 
   const uint8_t* Output() const { return output_.data(); }
@@ -38,20 +41,27 @@ class FramePipeline {
   int32_t LastQuality() const { return lastQuality_; }
 
  private:
+  // Whether the capture equals the last one, of the same size.
+  bool SameAsPrevious(int32_t step);
   const uint8_t* ScaledSource(int32_t tw, int32_t th);
   int32_t EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th, int32_t quality);
   int32_t PackYuv420(const uint8_t* source, int32_t tw, int32_t th);
   int32_t PackYuv422(const uint8_t* source, int32_t tw, int32_t th);
+  int32_t MakeFrame(int32_t tw, int32_t th, int32_t format, int32_t quality);
+  int32_t Resend(const FrameReuse::Frame& kept, int32_t format);
 
   const CodecApi& codec_;
   FrameDumps* dumps_;
   std::vector<uint8_t> capture_;  // B: the grabbed image, step 3 * width
+  std::vector<uint8_t> previousCapture_;  // the last frame's B, to tell a still desktop
   std::vector<uint8_t> output_;   // O: the frame to send
   std::vector<uint8_t> scratch_;  // S: the scaled image, then the YCbCr intermediate
   std::vector<uint8_t> planar_;   // P: full-size Y, Cb and Cr planes
   int32_t captureWidth_ = 0;
   int32_t captureHeight_ = 0;
   int32_t lastQuality_ = 0;
+  int32_t changedRow_ = 0;  // where the capture last differed from the one before
+  FrameReuse reuse_;
 };
 
 }  // namespace vexa

@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vexa_demo [--seconds N] [--device WxH] [--chip 0|1|2] [--format jpeg|yuv]\n"
-    "                 [--desktop PATH.png] [--out DIR]\n";
+    "                 [--desktop PATH.png] [--out DIR] [--still]\n";
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t& value) {
   char* end = nullptr;
@@ -54,11 +54,16 @@ bool Apply(DemoOptions& options, const char* name, const char* value) {
 
 std::optional<DemoOptions> ParseOptions(int argc, char** argv) {
   DemoOptions options;
-  for (int i = 1; i < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--still") == 0) {
+      options.still = true;
+      continue;
+    }
     if (i + 1 >= argc || !Apply(options, argv[i], argv[i + 1])) {
       std::fprintf(stderr, "bad option: %s\n%s", argv[i], kUsage);
       return std::nullopt;
     }
+    ++i;
   }
   return options;
 }

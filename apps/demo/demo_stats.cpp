@@ -39,10 +39,14 @@ std::string SummaryLine(const std::vector<FrameReport>& reports, const DeviceTal
   }
   const double fps = seconds > 0 ? static_cast<double>(reports.size()) / seconds : 0;
   const double meanBytes = jpegFrames > 0 ? jpegBytes / static_cast<double>(jpegFrames) : 0;
+  // The median, not the sum: on a busy machine a frame's time includes the
+  // time others had the core, which is no cost of ours.
+  const double pipelineShare = medianMs / 1000.0 * fps * 100.0;
   return FormatText(
       "frames: %zu sent, %u decoded by device, %u invalid; fps: %.1f; jpeg bytes mean: %.0f max: %d; "
-      "quality min: %d; pipeline ms median: %.2f; psnr dB: %.2f",
-      reports.size(), device.decoded, device.invalid, fps, meanBytes, maxBytes, minQuality, medianMs, psnr);
+      "quality min: %d; pipeline ms median: %.2f; pipeline cpu: %.1f%%; psnr dB: %.2f",
+      reports.size(), device.decoded, device.invalid, fps, meanBytes, maxBytes, minQuality, medianMs, pipelineShare,
+      psnr);
 }
 
 }  // namespace vexa::demo

@@ -90,7 +90,7 @@ int Run(const DemoOptions& options) {
   pc.display.PrimaryMode().pelsHeight = static_cast<uint32_t>(desktop.height);
   sim::SimMirrorDriver mirror(pc.files, pc.display);
   mirror.SetDesktop(desktop.pixels, desktop.width, desktop.height);
-  mirror.SetMovingElement(true);
+  mirror.SetMovingElement(!options.still);
   // The settings are valid, so the engine takes --chip from them and never asks the device.
   auto device = pc.PlugDevice({.width = options.deviceWidth, .height = options.deviceHeight});
 
@@ -155,11 +155,8 @@ int Run(const DemoOptions& options) {
   if (!WritePngBgr(png, {options.deviceWidth, options.deviceHeight, picture})) {
     std::fprintf(stderr, "can't write %s\n", png.c_str());
   }
-  double pipelineSeconds = 0;
-  for (const FrameReport& r : reports) pipelineSeconds += static_cast<double>(r.pipelineMicroseconds) / 1e6;
-  std::printf("cpu: %.1f%% of one core for the process (the simulated device decodes every frame), "
-              "%.1f%% in the frame pipeline\n",
-              100.0 * cpu / wall, 100.0 * pipelineSeconds / wall);
+  std::printf("cpu: %.1f%% of one core for the process (the simulated device decodes every frame)\n",
+              100.0 * cpu / wall);
   std::printf("%s\n", SummaryLine(reports, tally, wall, PicturePsnr(picture, expected)).c_str());
   return deviceLost ? 1 : 0;
 }

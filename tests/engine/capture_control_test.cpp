@@ -243,7 +243,8 @@ TEST_F(CaptureControlTest, TargetsSharingSizeAndFormatGetOneEncodePerFrame) {
   ASSERT_TRUE(WaitUntil([&] { return fake.CallsTo("SwapC4ToC3").size() >= framesBefore + 3; }));
   engine.PauseCapture();
   const size_t frames = fake.CallsTo("SwapC4ToC3").size() - framesBefore;
-  EXPECT_EQ(fake.CallsTo("JpegEncInit").size() - encodesBefore, 2 * frames) << "800x480 and 640x480";
+  // The desktop stays still, so only the first frame is encoded.
+  EXPECT_EQ(fake.CallsTo("JpegEncInit").size() - encodesBefore, 2u) << "800x480 and 640x480";
   std::lock_guard<std::mutex> lock(sendsMutex);
   EXPECT_EQ(sends.size(), 4 * frames) << "every target gets every frame";
   std::map<OsHandle, int> perPipe;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/frame_pipeline.h"
@@ -11,11 +12,12 @@ namespace {
 
 class FramePipelineTest : public testing::Test {
  protected:
-  // A desktop of w x h in the mirror file's layout, every pixel (0x10, 0x20, 0x30, 0xFF).
-  void CaptureDesktop(int32_t w, int32_t h) {
+  // A desktop of w x h in the mirror file's layout, every pixel (first, 0x20,
+  // 0x30, 0xFF) but the last, whose first byte is lastFirst.
+  void CaptureDesktop(int32_t w, int32_t h, uint8_t first = 0x10, uint8_t lastFirst = 0x10) {
     desktop.assign(static_cast<size_t>(w) * h * 4, 0);
     for (size_t i = 0; i < desktop.size(); i += 4) {
-      desktop[i] = 0x10;
+      desktop[i] = i + 4 == desktop.size() ? lastFirst : first;
       desktop[i + 1] = 0x20;
       desktop[i + 2] = 0x30;
       desktop[i + 3] = 0xFF;
@@ -160,9 +162,82 @@ TEST_F(FramePipelineTest, TheNextFrameStartsAgainAtTheWorkersQuality) {
   CaptureDesktop(480, 360);
   pipeline.Produce(480, 360, FrameJpeg, 90);
   EXPECT_EQ(pipeline.LastQuality(), 85);
+  CaptureDesktop(480, 360, 0x11);
   pipeline.Produce(480, 360, FrameJpeg, 90);
+  ASSERT_GE(fake.CallsTo("JpegEncInit").size(), 3u);
   EXPECT_EQ(fake.CallsTo("JpegEncInit")[2].args[3], 90);
 }
+
+// ---- A still desktop ----
+
+// The frame of a capture byte-identical to the last one is sent again as it
+// was, with no scaling, conversion or encoding; anything that changes the
+// image or the target's kind makes it afresh.
+TEST_F(FramePipelineTest, AStillDesktopSendsTheLastFrameAgainWithoutEncoding) {
+  fake.jpegLength = [](int32_t q) { return q == 90 ? kJpegFrameLimit + 1 : 4321; };
+  CaptureDesktop(960, 540);
+  ASSERT_EQ(pipeline.Produce(800, 480, FrameJpeg, 90), 4321);
+  const std::vector<uint8_t> first(pipeline.Output(), pipeline.Output() + 4321);
+  const size_t work = fake.Calls().size();
+  CaptureDesktop(960, 540);
+  fake.jpegLength = [](int32_t) { return 99; };  // an encode now would show
+  ASSERT_EQ(pipeline.Produce(800, 480, FrameJpeg, 90), 4321);
+  EXPECT_EQ(std::vector<uint8_t>(pipeline.Output(), pipeline.Output() + 4321), first);
+  EXPECT_EQ(pipeline.LastQuality(), 85);
+  // Only the capture's own conversion ran.
+  ASSERT_EQ(fake.Calls().size(), work + 1);
+  EXPECT_EQ(fake.Calls().back().name, "SwapC4ToC3");
+}
+
+TEST_F(FramePipelineTest, AChangeIsFoundWhereverItIsAfterOneElsewhere) {
+  // The comparison starts where the last change was; one above it must show too.
+  CaptureDesktop(64, 48, 0x10, 0x11);
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  CaptureDesktop(64, 48);  // the last row changed
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  desktop[1] = 0x21;  // now the first row only
+  ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0));
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0));
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 3u) << "the last capture was the same";
+}
+
+struct ChangeCase {
+  const char* name;
+  int32_t captureWidth;
+  uint8_t lastPixelFirst;  // 0x10 as everywhere else, or a changed pixel
+  bool otherKindBetween;   // a frame that asks only for the raw kind
+  int32_t targetWidth;
+  int32_t quality;
+};
+
+class StillDesktopChangeTest : public FramePipelineTest, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(StillDesktopChangeTest, MakesTheFrameAfresh) {
+  const ChangeCase& c = GetParam();
+  CaptureDesktop(960, 540);
+  ASSERT_EQ(pipeline.Produce(800, 480, FrameJpeg, 90), 1000);
+  ASSERT_EQ(pipeline.Produce(800, 480, FrameYuv422Interleaved, 90), 768000);
+  fake.jpegLength = [](int32_t) { return 77; };
+  if (c.otherKindBetween) {
+    CaptureDesktop(960, 540);
+    ASSERT_EQ(pipeline.Produce(800, 480, FrameYuv422Interleaved, 90), 768000);
+  }
+  const size_t encodes = fake.CallsTo("JpegEncEncodeRGB888").size();
+  CaptureDesktop(c.captureWidth, 540, 0x10, c.lastPixelFirst);
+  EXPECT_EQ(pipeline.Produce(c.targetWidth, 480, FrameJpeg, c.quality), 77);
+  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), encodes + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FramePipeline, StillDesktopChangeTest,
+                         testing::Values(ChangeCase{"last_pixel_changed", 960, 0x11, false, 800, 90},
+                                         ChangeCase{"other_starting_quality", 960, 0x10, false, 800, 80},
+                                         ChangeCase{"other_size", 960, 0x10, false, 640, 90},
+                                         ChangeCase{"other_capture_size", 1280, 0x10, false, 800, 90},
+                                         ChangeCase{"kind_not_asked_for_a_frame_is_forgotten", 960, 0x10, true, 800,
+                                                    90}),
+                         [](const testing::TestParamInfo<ChangeCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace vexa::test
