@@ -3,7 +3,12 @@
 namespace vexa::sim {
 
 int SimMessageBoxes::ShowMessage(const char* text, const char* title, uint32_t style) {
-  shown_.push_back({text, title, style});
+  shown_.push_back({text, title != nullptr ? title : "Error", style});
+  if (!answers_.empty()) {
+    const int answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
   return (style & 0xF) == kMbYesNo ? kIdYes : kIdOk;
 }
 
