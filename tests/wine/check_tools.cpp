@@ -27,10 +27,12 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
   return static_cast<bool>(file);
 }
 
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 bool WaitForFile(const std::string& path, bool present, unsigned deadlineMs) {
   const ULONGLONG deadline = GetTickCount64() + deadlineMs;
   for (;;) {
-    if ((GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    if (FileExists(path) == present) return true;
     if (GetTickCount64() >= deadline) return false;
     Sleep(50);
   }

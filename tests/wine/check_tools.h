@@ -11,6 +11,7 @@ std::string StandInPath();
 
 std::string ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
 // Polls until the file exists (present) or is gone; false when the deadline
 // passes first.
 bool WaitForFile(const std::string& path, bool present, unsigned deadlineMs);

@@ -138,7 +138,7 @@ void CheckPipedProcesses(CheckList& checks, win32::Win32Pc& pc) {
     checks.Check(RunDraining(*process, pc.threadMessages, output), std::string(c.what) + " ends");
     checks.Check(output.size() == c.bytes && IsLetterPattern(output),
                  "and all it wrote is read, in order: " + std::to_string(output.size()) + " bytes");
-    checks.Check(GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES, "it ran to its last step");
+    checks.Check(FileExists(done), "it ran to its last step");
     std::string more;
     process->DrainOutput(more);
     checks.Check(more.empty(), "draining the ended tool's empty pipe again returns nothing at once");

@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
     return argc > 3 && !WriteNewFile(argv[3], "done") ? 2 : 0;
   }
   if (mode == "find") {
-    char text[1024] = {};
-    const DWORD length = GetEnvironmentVariableA("VEXA_STAND_IN_FIND", text, sizeof(text));
-    return length < sizeof(text) && WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), text, length) ? 0 : 2;
+    // Up to the largest value the environment holds.
+    std::string text(32768, '\0');
+    const DWORD length = GetEnvironmentVariableA("VEXA_STAND_IN_FIND", text.data(), static_cast<DWORD>(text.size()));
+    return length < text.size() && WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), length) ? 0 : 2;
   }
   if (mode == "wait" && argc > 2) {
     Sleep(std::strtoul(argv[2], nullptr, 10));
