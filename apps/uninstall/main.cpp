@@ -20,7 +20,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   vexa::win32::Win32MessageBoxes messageBoxes;
   vexa::win32::StdoutConsole console;
   vexa::win32::DebuggerOutput debug;
-  vexa::Uninstaller uninstaller(
-      {system, processes, messages, files, fileSystem, messageBoxes, console, debug});
+  vexa::Uninstaller uninstaller({system, processes, messages, files, fileSystem, messageBoxes, console, debug});
   return uninstaller.Run();
 }

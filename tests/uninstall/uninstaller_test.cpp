@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,9 +45,12 @@ std::vector<std::string> CandidateDriverFiles() {
 // The six files the uninstaller deletes, in its order.
 std::vector<std::string> DeletedDriverFiles(const std::string& prefix, const std::string& virtualInf) {
   const std::string w = kWindows;
-  return {w + "\\inf\\auxdispmirr.inf",       w + "\\system32\\drivers\\" + prefix + "auxdispmirr.sys",
-          w + "\\system32\\" + prefix + "auxdispmirr.dll", w + "\\inf\\" + virtualInf,
-          w + "\\system32\\drivers\\" + prefix + "auxdisp.sys", w + "\\system32\\" + prefix + "auxdisp.dll"};
+  return {w + "\\inf\\auxdispmirr.inf",
+          w + "\\system32\\drivers\\" + prefix + "auxdispmirr.sys",
+          w + "\\system32\\" + prefix + "auxdispmirr.dll",
+          w + "\\inf\\" + virtualInf,
+          w + "\\system32\\drivers\\" + prefix + "auxdisp.sys",
+          w + "\\system32\\" + prefix + "auxdisp.dll"};
 }
 
 struct UninstallRig {
@@ -110,9 +113,10 @@ TEST_P(UninstallByBitness, RemovesBothDevicesDeletesTheirFilesAndHandsOver) {
   std::vector<std::string> seenAtStart;
   const auto standIn = [&](const std::string& name) {
     return [&, name](sim::SimProgramRun&) {
-      seenAtStart.push_back(name + ": " + std::to_string(rig.pc.files.DeleteRequests().size()) + " deleted, copy " +
-                            (rig.OnDisk("c:\\reboot.exe") ? "made" : "missing") + ", hand-over " +
-                            (rig.pc.files.Contents(kHandOverFile) == Bytes(kUninstallerPath) ? "written" : "not written"));
+      seenAtStart.push_back(
+          name + ": " + std::to_string(rig.pc.files.DeleteRequests().size()) + " deleted, copy " +
+          (rig.OnDisk("c:\\reboot.exe") ? "made" : "missing") + ", hand-over " +
+          (rig.pc.files.Contents(kHandOverFile) == Bytes(kUninstallerPath) ? "written" : "not written"));
     };
   };
   rig.pc.processes.Install("..\\uninstall.exe", standIn("uninstall"));
@@ -163,22 +167,22 @@ TEST_P(UninstallByBitness, RemovesBothDevicesDeletesTheirFilesAndHandsOver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uninstall, UninstallByBitness,
-    testing::Values(
-        BitnessCase{"Xp32", SimBitness::Windows32, WindowsVersion{5, 1}, "devcon_i386.exe", "", "auxdisp_xp.inf",
-                    "dwMajorVersion=(5), dwMinorVersion=(1)\n"},
-        BitnessCase{"Seven32", SimBitness::Windows32, WindowsVersion{6, 1}, "devcon_i386.exe", "",
-                    "auxdisp_vista.inf", "dwMajorVersion=(6), dwMinorVersion=(1)\n"},
-        // The product on 64-bit Windows: its view of system32 is SysWOW64,
-        // but the drivers it deletes are the real ones.
-        BitnessCase{"Vista32On64", SimBitness::Windows64Program32, WindowsVersion{6, 0}, "devcon_amd64.exe", "64",
-                    "auxdisp_vista.inf", "dwMajorVersion=(6), dwMinorVersion=(0)\n"},
-        BitnessCase{"Xp64Program64", SimBitness::Windows64Program64, WindowsVersion{5, 2}, "devcon_amd64.exe", "64",
-                    "auxdisp_xp.inf", "dwMajorVersion=(5), dwMinorVersion=(2)\n"},
-        BitnessCase{"Seven64Program64", SimBitness::Windows64Program64, WindowsVersion{6, 1}, "devcon_amd64.exe",
-                    "64", "auxdisp_vista.inf", "dwMajorVersion=(6), dwMinorVersion=(1)\n"},
-        // GetVersionExA failing counts as before Vista, and prints nothing.
-        BitnessCase{"VersionUnknown32On64", SimBitness::Windows64Program32, std::nullopt, "devcon_amd64.exe", "64",
-                    "auxdisp_xp.inf", ""}),
+    testing::Values(BitnessCase{"Xp32", SimBitness::Windows32, WindowsVersion{5, 1}, "devcon_i386.exe", "",
+                                "auxdisp_xp.inf", "dwMajorVersion=(5), dwMinorVersion=(1)\n"},
+                    BitnessCase{"Seven32", SimBitness::Windows32, WindowsVersion{6, 1}, "devcon_i386.exe", "",
+                                "auxdisp_vista.inf", "dwMajorVersion=(6), dwMinorVersion=(1)\n"},
+                    // The product on 64-bit Windows: its view of system32 is SysWOW64,
+                    // but the drivers it deletes are the real ones.
+                    BitnessCase{"Vista32On64", SimBitness::Windows64Program32, WindowsVersion{6, 0}, "devcon_amd64.exe",
+                                "64", "auxdisp_vista.inf", "dwMajorVersion=(6), dwMinorVersion=(0)\n"},
+                    BitnessCase{"Xp64Program64", SimBitness::Windows64Program64, WindowsVersion{5, 2},
+                                "devcon_amd64.exe", "64", "auxdisp_xp.inf", "dwMajorVersion=(5), dwMinorVersion=(2)\n"},
+                    BitnessCase{"Seven64Program64", SimBitness::Windows64Program64, WindowsVersion{6, 1},
+                                "devcon_amd64.exe", "64", "auxdisp_vista.inf",
+                                "dwMajorVersion=(6), dwMinorVersion=(1)\n"},
+                    // GetVersionExA failing counts as before Vista, and prints nothing.
+                    BitnessCase{"VersionUnknown32On64", SimBitness::Windows64Program32, std::nullopt,
+                                "devcon_amd64.exe", "64", "auxdisp_xp.inf", ""}),
     [](const testing::TestParamInfo<BitnessCase>& param) { return std::string(param.param.name); });
 
 struct FailureCase {
@@ -232,44 +236,94 @@ const std::vector<std::string> kRunBoxes(2, "Cann't run (install_auxdisp.bat), C
 
 INSTANTIATE_TEST_SUITE_P(
     Uninstall, UninstallFailures,
-    testing::Values(
-        FailureCase{"BatchFileCannotBeCreated", [](UninstallRig& r) { r.pc.files.FailOpen(kBatch); }, kOpenBoxes,
-                    false, 6, kBothStarts, true, true},
-        FailureCase{"BatchFileCannotBeStarted",
-                    [](UninstallRig& r) { r.pc.processes.FailStart(kBatch, kErrorFileNotFound); }, kRunBoxes, false,
-                    6, kBothStarts, true, true},
-        // What devcon does is not looked at: a missing tool shows nothing.
-        FailureCase{"DeviceToolMissing", [](UninstallRig& r) { r.pc.processes.Uninstall("devcon_i386.exe"); }, {},
-                    false, 6, kBothStarts, true, true},
-        FailureCase{"DriverFilesMissing",
-                    [](UninstallRig& r) {
-                      for (const std::string& path : CandidateDriverFiles()) r.pc.files.DeleteUnredirected(path.c_str());
-                    },
-                    {}, true, 6, kBothStarts, true, true},
-        FailureCase{"WindowsDirectoryUnknown", [](UninstallRig& r) { r.pc.system.windowsDirectory = std::nullopt; },
-                    {}, true, 0, kBothStarts, true, true},
-        // A stale copy from elsewhere is not run.
-        FailureCase{"RebootProgramMissing",
-                    [](UninstallRig& r) {
-                      r.pc.files.Delete("reboot.exe");
-                      r.pc.files.WriteContents("c:\\reboot.exe", Bytes("MZ someone else's"));
-                    },
-                    {}, true, 6, {"..\\uninstall.exe"}, false, true},
-        FailureCase{"RebootCopyCannotBeWritten", [](UninstallRig& r) { r.pc.files.FailOpen("c:\\reboot.exe"); }, {},
-                    true, 6, {"..\\uninstall.exe"}, false, true},
-        FailureCase{"PackageUninstallerCannotStart",
-                    [](UninstallRig& r) { r.pc.processes.Uninstall("..\\uninstall.exe"); }, {}, true, 6,
-                    {"c:\\reboot.exe"}, true, true},
-        FailureCase{"RebootCopyCannotStart", [](UninstallRig& r) { r.pc.processes.Uninstall("c:\\reboot.exe"); }, {},
-                    true, 6, {"..\\uninstall.exe"}, true, true},
-        FailureCase{"HandOverFileCannotBeCreated", [](UninstallRig& r) { r.pc.files.FailOpen(kHandOverFile); }, {},
-                    true, 6, kBothStarts, true, false},
-        // A path cut to GetModuleFileNameA's buffer would name another file.
-        FailureCase{"OwnPathTooLong",
-                    [](UninstallRig& r) {
-                      r.pc.processes.programPath = "C:\\" + std::string(250, 'a') + "\\uninstall.exe";
-                    },
-                    {}, true, 6, kBothStarts, true, false}),
+    testing::Values(FailureCase{"BatchFileCannotBeCreated", [](UninstallRig& r) { r.pc.files.FailOpen(kBatch); },
+                                kOpenBoxes, false, 6, kBothStarts, true, true},
+                    FailureCase{"BatchFileCannotBeStarted",
+                                [](UninstallRig& r) { r.pc.processes.FailStart(kBatch, kErrorFileNotFound); },
+                                kRunBoxes, false, 6, kBothStarts, true, true},
+                    // What devcon does is not looked at: a missing tool shows nothing.
+                    FailureCase{"DeviceToolMissing",
+                                [](UninstallRig& r) { r.pc.processes.Uninstall("devcon_i386.exe"); },
+                                {},
+                                false,
+                                6,
+                                kBothStarts,
+                                true,
+                                true},
+                    FailureCase{"DriverFilesMissing",
+                                [](UninstallRig& r) {
+                                  for (const std::string& path : CandidateDriverFiles())
+                                    r.pc.files.DeleteUnredirected(path.c_str());
+                                },
+                                {},
+                                true,
+                                6,
+                                kBothStarts,
+                                true,
+                                true},
+                    FailureCase{"WindowsDirectoryUnknown",
+                                [](UninstallRig& r) { r.pc.system.windowsDirectory = std::nullopt; },
+                                {},
+                                true,
+                                0,
+                                kBothStarts,
+                                true,
+                                true},
+                    // A stale copy from elsewhere is not run.
+                    FailureCase{"RebootProgramMissing",
+                                [](UninstallRig& r) {
+                                  r.pc.files.Delete("reboot.exe");
+                                  r.pc.files.WriteContents("c:\\reboot.exe", Bytes("MZ someone else's"));
+                                },
+                                {},
+                                true,
+                                6,
+                                {"..\\uninstall.exe"},
+                                false,
+                                true},
+                    FailureCase{"RebootCopyCannotBeWritten",
+                                [](UninstallRig& r) { r.pc.files.FailOpen("c:\\reboot.exe"); },
+                                {},
+                                true,
+                                6,
+                                {"..\\uninstall.exe"},
+                                false,
+                                true},
+                    FailureCase{"PackageUninstallerCannotStart",
+                                [](UninstallRig& r) { r.pc.processes.Uninstall("..\\uninstall.exe"); },
+                                {},
+                                true,
+                                6,
+                                {"c:\\reboot.exe"},
+                                true,
+                                true},
+                    FailureCase{"RebootCopyCannotStart",
+                                [](UninstallRig& r) { r.pc.processes.Uninstall("c:\\reboot.exe"); },
+                                {},
+                                true,
+                                6,
+                                {"..\\uninstall.exe"},
+                                true,
+                                true},
+                    FailureCase{"HandOverFileCannotBeCreated",
+                                [](UninstallRig& r) { r.pc.files.FailOpen(kHandOverFile); },
+                                {},
+                                true,
+                                6,
+                                kBothStarts,
+                                true,
+                                false},
+                    // A path cut to GetModuleFileNameA's buffer would name another file.
+                    FailureCase{"OwnPathTooLong",
+                                [](UninstallRig& r) {
+                                  r.pc.processes.programPath = "C:\\" + std::string(250, 'a') + "\\uninstall.exe";
+                                },
+                                {},
+                                true,
+                                6,
+                                kBothStarts,
+                                true,
+                                false}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 TEST(Uninstall, EachRunReplacesTheHandOverFile) {

@@ -81,8 +81,8 @@ std::string VersionLine() {
   if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info))) return "";
   char line[96];
   // The uninstaller's standard output is in text mode.
-  std::snprintf(line, sizeof(line), "dwMajorVersion=(%d), dwMinorVersion=(%d)\r\n", static_cast<int>(info.dwMajorVersion),
-                static_cast<int>(info.dwMinorVersion));
+  std::snprintf(line, sizeof(line), "dwMajorVersion=(%d), dwMinorVersion=(%d)\r\n",
+                static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion));
   return line;
 }
 
@@ -106,8 +106,9 @@ DriverFiles PlaceDriverFiles() {
                    w + "\\system32\\drivers\\64auxdisp.sys",
                    w + "\\system32\\64auxdisp.dll"};
   // The other version's INF, the 32-bit names, and a file of someone else's.
-  files.kept = {w + "\\inf\\" + (vista ? "auxdisp_xp.inf" : "auxdisp_vista.inf"), w + "\\system32\\drivers\\auxdisp.sys",
-                w + "\\system32\\auxdispmirr.dll", w + "\\system32\\drivers\\vexa-keep.sys"};
+  files.kept = {w + "\\inf\\" + (vista ? "auxdisp_xp.inf" : "auxdisp_vista.inf"),
+                w + "\\system32\\drivers\\auxdisp.sys", w + "\\system32\\auxdispmirr.dll",
+                w + "\\system32\\drivers\\vexa-keep.sys"};
   for (const auto* list : {&files.deleted, &files.kept}) {
     for (const std::string& path : *list) WriteWholeFile(path, "driver");
   }
