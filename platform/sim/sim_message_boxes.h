@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,12 @@ class SimMessageBoxes final : public MessageBoxes {
 
   const std::vector<ShownMessage>& Shown() const { return shown_; }
   void QueueAnswer(int button) { answers_.push_back(button); }
+  // Something the user does while a box is up (plugs a device in, ...).
+  void WhileShown(std::function<void(const ShownMessage&)> action) { whileShown_ = std::move(action); }
 
  private:
   std::vector<ShownMessage> shown_;
+  std::function<void(const ShownMessage&)> whileShown_;
   std::deque<int> answers_;
 };
 
