@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "platform/win32/win32_fitting_text.h"
 #include "platform/win32/win32_handle.h"

@@ -1,6 +1,8 @@
 #include "platform/win32/win32_shutdown.h"
 
 #include <windows.h>
+// After <windows.h>: see the header.
+#undef ExitWindows
 
 #include "platform/win32/win32_handle.h"
 

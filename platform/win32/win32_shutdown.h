@@ -1,8 +1,7 @@
 #pragma once
 
-#include <windows.h>
-// winuser.h's ExitWindows macro would rewrite the port's method of that name
-// wherever this backend is seen.
+// winuser.h's ExitWindows macro would rewrite the port's method of that
+// name; a file that sees <windows.h> first must include this before the port.
 #undef ExitWindows
 
 #include "platform/shutdown.h"

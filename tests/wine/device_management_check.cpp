@@ -171,7 +171,7 @@ void WriteDeviceDesc(const std::string& instance, const char* text) {
   HKEY key = nullptr;
   RegCreateKeyA(HKEY_LOCAL_MACHINE, (std::string(kBulkDriverKey) + "\\" + instance).c_str(), &key);
   RegSetValueExA(key, "DeviceDesc", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                 static_cast<::DWORD>(std::strlen(text) + 1));
+                 static_cast<DWORD>(std::strlen(text) + 1));
   RegCloseKey(key);
 }
 
@@ -199,8 +199,8 @@ void CheckBulkDriverMarker(CheckList& checks) {
   checks.Check(!rig.rebootPrompt.asked, "nothing asked for a reboot");
 }
 
-bool ReadDword(const char* path, const char* name, ::DWORD& value) {
-  ::DWORD size = sizeof(value);
+bool ReadDword(const char* path, const char* name, DWORD& value) {
+  DWORD size = sizeof(value);
   return RegGetValueA(HKEY_LOCAL_MACHINE, path, name, RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS;
 }
 
@@ -230,14 +230,14 @@ void CheckGraphicsEmulation(CheckList& checks) {
     for (const int on : {1, 0}) {
       DriverRig rig;
       rig.check.SetGraphicsEmulation(on);
-      ::DWORD softwareOnly = 99;
-      ::DWORD emulationOnly = 99;
+      DWORD softwareOnly = 99;
+      DWORD emulationOnly = 99;
       const bool wrote3d = ReadDword(direct3d, "SoftwareOnly", softwareOnly);
       const bool wroteDraw = ReadDword(directDraw, "EmulationOnly", emulationOnly);
       const std::string when = std::string(" with ") + c.what + (on ? ", on" : ", off");
-      checks.Check(c.direct3dKey ? wrote3d && softwareOnly == static_cast<::DWORD>(on) : !KeyExists(direct3d),
+      checks.Check(c.direct3dKey ? wrote3d && softwareOnly == static_cast<DWORD>(on) : !KeyExists(direct3d),
                    "SoftwareOnly" + when);
-      checks.Check(c.directDrawKey ? wroteDraw && emulationOnly == static_cast<::DWORD>(on) : !KeyExists(directDraw),
+      checks.Check(c.directDrawKey ? wroteDraw && emulationOnly == static_cast<DWORD>(on) : !KeyExists(directDraw),
                    "EmulationOnly" + when);
       std::vector<std::string> expected;
       if (c.direct3dKey) expected.push_back("====== 64 direct 3d ok ======== \r\n");
