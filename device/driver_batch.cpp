@@ -67,7 +67,9 @@ void DriverBatch::DeleteDriverFiles(const char* infFile, const char* stem) {
   std::string windowsDirectory;
   if (!ports_.system.WindowsDirectory(windowsDirectory)) return;
   for (const std::string& path : DriverFilePaths(windowsDirectory, infFile, stem, probes_.IsWindows64())) {
-    if (path.size() < kMaxPath) ports_.fileSystem.Delete(path.c_str());
+    // The drivers lie in the real system folder even when this is a 32-bit
+    // program whose view of it is redirected.
+    if (path.size() < kMaxPath) ports_.fileSystem.DeleteUnredirected(path.c_str());
   }
 }
 

@@ -17,6 +17,8 @@ inline constexpr char kMirrorBatchFile[] = "install_auxdisp.bat";
 inline constexpr char kMirrorInf[] = "auxdispmirr.inf";
 inline constexpr char kMirrorHardwareId[] = "Farrowtech_auxdispproductmirr";
 inline constexpr char kMirrorDriverStem[] = "auxdispmirr";
+// The package uninstaller in the parent of the current directory.
+inline constexpr char kPackageUninstaller[] = "..\\uninstall.exe";
 
 struct DriverBatchPorts {
   Files& files;
@@ -38,7 +40,8 @@ class DriverBatch {
   int RemoveDevice(const char* batchFile, const char* hardwareId, int recursive);
   // Deletes "<W>\inf\<inf>", "<W>\system32\drivers\<P><stem>.sys" and
   // "<W>\system32\<P><stem>.dll", W the Windows directory, P "64" on 64-bit
-  // Windows; failures are ignored.
+  // Windows; failures are ignored. The files 64-bit Windows itself keeps
+  // there are meant, also for a 32-bit program.
   void DeleteDriverFiles(const char* infFile, const char* stem);
 
  private:

@@ -15,8 +15,6 @@ constexpr int kOpenUsbKeyFailed = 1536;
 constexpr int kEnumerationFailed = 1559;
 constexpr int kOpenInstanceFailed = 1578;
 
-constexpr char kPackageUninstaller[] = "..\\uninstall.exe";
-
 struct AccelerationKeys {
   const char* direct3d;
   const char* directDraw;

@@ -22,6 +22,17 @@ class SimFileSystem::Writer final : public WritableFile {
   Storage storage_;
 };
 
+void SimFileSystem::RedirectSystemFolder(const std::string& windowsDirectory) {
+  redirectedFolder_ = FoldCase(windowsDirectory + "\\system32\\");
+  redirectTarget_ = windowsDirectory + "\\SysWOW64";
+}
+
+std::string SimFileSystem::ProgramView(const std::string& path) const {
+  if (redirectedFolder_.empty() || !FoldCase(path + "\\").starts_with(redirectedFolder_)) return path;
+  // The rest from the backslash after "system32" on, if any.
+  return redirectTarget_ + path.substr(std::min(path.size(), redirectedFolder_.size() - 1));
+}
+
 SimFileSystem::Storage SimFileSystem::StorageFor(const std::string& path) {
   Storage& storage = files_[FoldCase(path)];
   if (storage == nullptr) storage = std::make_shared<std::vector<uint8_t>>();
@@ -36,9 +47,10 @@ bool SimFileSystem::IsMapped(const Storage& storage) const {
 
 OsHandle SimFileSystem::OpenShared(const char* path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (failedOpens_.contains(FoldCase(path))) return kInvalidHandle;
+  const std::string file = ProgramView(path);
+  if (failedOpens_.contains(FoldCase(file))) return kInvalidHandle;
   const OsHandle handle = nextHandle_++;
-  handles_[handle] = {StorageFor(path), false};
+  handles_[handle] = {StorageFor(file), false};
   return handle;
 }
 
@@ -78,8 +90,9 @@ bool SimFileSystem::CloseHandle(OsHandle handle) {
 
 std::unique_ptr<WritableFile> SimFileSystem::CreateForWrite(const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (failedOpens_.contains(FoldCase(name))) return nullptr;
-  Storage storage = StorageFor(name);
+  const std::string file = ProgramView(name);
+  if (failedOpens_.contains(FoldCase(file))) return nullptr;
+  Storage storage = StorageFor(file);
   // Windows refuses to truncate a file while a mapping of it exists.
   if (IsMapped(storage)) return nullptr;
   storage->clear();
@@ -96,9 +109,13 @@ bool SimFileSystem::WriteContents(const std::string& path, const std::vector<uin
   return true;
 }
 
-bool SimFileSystem::Delete(const char* path) {
+bool SimFileSystem::Delete(const char* path) { return DeleteFile(path, ProgramView(path)); }
+
+bool SimFileSystem::DeleteUnredirected(const char* path) { return DeleteFile(path, path); }
+
+bool SimFileSystem::DeleteFile(const std::string& requested, const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  deleteRequests_.emplace_back(path);
+  deleteRequests_.push_back(requested);
   const auto found = files_.find(FoldCase(path));
   if (found == files_.end() || IsMapped(found->second)) return false;
   files_.erase(found);
@@ -108,16 +125,17 @@ bool SimFileSystem::Delete(const char* path) {
 bool SimFileSystem::SetNormalAttributes(const char* path) {
   std::lock_guard<std::mutex> lock(mutex_);
   normalAttributeRequests_.emplace_back(path);
-  return files_.contains(FoldCase(path));
+  return files_.contains(FoldCase(ProgramView(path)));
 }
 
 bool SimFileSystem::Copy(const char* from, const char* to) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto source = files_.find(FoldCase(from));
-  if (source == files_.end() || failedOpens_.contains(FoldCase(to))) return false;
-  const Storage target = StorageFor(to);
-  if (IsMapped(target)) return false;
-  *target = *source->second;
+  const auto source = files_.find(FoldCase(ProgramView(from)));
+  const std::string target = ProgramView(to);
+  if (source == files_.end() || failedOpens_.contains(FoldCase(target))) return false;
+  const Storage storage = StorageFor(target);
+  if (IsMapped(storage)) return false;
+  *storage = *source->second;
   return true;
 }
 

@@ -17,7 +17,9 @@ namespace vexa::sim {
 // The disks of the simulated PC, in memory. Paths compare without regard to
 // case. Another writer (the mirror display driver) fills files with
 // WriteContents; a mapped view sees its bytes in place. A writer of
-// CreateForWrite must not outlive the file system.
+// CreateForWrite must not outlive the file system. The program's calls (the
+// port overrides) see the system folder as its bitness does; the test's
+// accessors see the disk as it is.
 class SimFileSystem final : public FileMapping, public Files, public FileSystem {
  public:
   OsHandle OpenShared(const char* path) override;
@@ -26,9 +28,10 @@ class SimFileSystem final : public FileMapping, public Files, public FileSystem 
   void UnmapView(const uint8_t* view) override;
   bool CloseHandle(OsHandle handle) override;
   std::unique_ptr<WritableFile> CreateForWrite(const char* name) override;
-  bool Exists(const char* path) override { return Exists(std::string(path)); }
+  bool Exists(const char* path) override { return Exists(ProgramView(path)); }
   // A mapped file can't be deleted.
   bool Delete(const char* path) override;
+  bool DeleteUnredirected(const char* path) override;
   bool SetNormalAttributes(const char* path) override;
   bool Copy(const char* from, const char* to) override;
 
@@ -43,6 +46,12 @@ class SimFileSystem final : public FileMapping, public Files, public FileSystem 
   std::vector<std::string> DeleteRequests() const;
   std::vector<std::string> NormalAttributeRequests() const;
 
+  // A 32-bit program on 64-bit Windows: what it names below
+  // "<windowsDirectory>\system32" lies below "<windowsDirectory>\SysWOW64"
+  // (the few subfolders Windows exempts are not modelled). Set up before the
+  // program runs.
+  void RedirectSystemFolder(const std::string& windowsDirectory);
+
   // Faults: opening this path fails (until told false); creating mappings or views fails.
   void FailOpen(const std::string& path, bool fail = true);
   void FailMappings(bool fail);
@@ -55,7 +64,10 @@ class SimFileSystem final : public FileMapping, public Files, public FileSystem 
     bool mapping = false;
   };
   class Writer;
+  // The file a program's path names, after the redirection.
+  std::string ProgramView(const std::string& path) const;
   Storage StorageFor(const std::string& path);
+  bool DeleteFile(const std::string& requested, const std::string& path);
   // Whether a mapping or a view of the file exists; the caller holds mutex_.
   bool IsMapped(const Storage& storage) const;
 
@@ -69,6 +81,8 @@ class SimFileSystem final : public FileMapping, public Files, public FileSystem 
   std::vector<std::string> deleteRequests_;
   std::vector<std::string> normalAttributeRequests_;
   OsHandle nextHandle_ = 0x1000;
+  std::string redirectedFolder_;  // folded, with its trailing backslash; empty: none
+  std::string redirectTarget_;
 };
 
 }  // namespace vexa::sim

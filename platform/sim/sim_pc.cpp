@@ -34,6 +34,8 @@ SimPc::SimPc(SimBitness bitness)
   drives.AddDrive('C', kDriveFixed);
   drives.AddDrive('D', kDriveCdRom);
 
+  if (bitness == SimBitness::Windows64Program32) files.RedirectSystemFolder(*system.windowsDirectory);
+
   AddFile(files, processes.programPath);
   for (const char* name : {"usbvexadisplay.inf", "auxdispmirr.inf", "reboot.exe", "..\\uninstall.exe"}) {
     AddFile(files, name);

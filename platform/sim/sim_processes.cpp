@@ -172,7 +172,11 @@ void SimProcesses::Install(const std::string& name, SimProgram program, bool nee
 
 void SimProcesses::Uninstall(const std::string& name) { programs_.erase(FoldCase(name)); }
 
+void SimProcesses::FailStart(const std::string& name, uint32_t error) { failedStarts_[FoldCase(name)] = error; }
+
 uint32_t SimProcesses::Find(const std::string& name, SimProgram& program) {
+  const auto failed = failedStarts_.find(FoldCase(name));
+  if (failed != failedStarts_.end()) return failed->second;
   if (IsBatchFile(name)) {
     if (!files_.Exists(name)) return kErrorFileNotFound;
     program = [this, name](SimProgramRun& run) { RunBatch(name, run); };

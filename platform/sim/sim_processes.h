@@ -69,6 +69,8 @@ class SimProcesses final : public Processes, public ThreadMessages {
   // executable search); needs64: it starts only on 64-bit Windows.
   void Install(const std::string& name, SimProgram program, bool needs64 = false);
   void Uninstall(const std::string& name);
+  // Fault: starting this name (a program or a batch file) fails with the error.
+  void FailStart(const std::string& name, uint32_t error);
   // Runs one line as the command interpreter does: commands separated by an
   // unquoted "&", batch files line by line, "del" of files.
   void Interpret(const std::string& line, SimProgramRun& run);
@@ -105,6 +107,7 @@ class SimProcesses final : public Processes, public ThreadMessages {
   SimFileSystem& files_;
   const SimSystemProbes& system_;
   std::map<std::string, Program> programs_;
+  std::map<std::string, uint32_t> failedStarts_;  // folded name -> error
   std::map<std::string, std::string> shortNames_;  // folded short path -> long path
   mutable std::mutex mutex_;
   std::vector<SimStartedProcess> started_;

@@ -11,6 +11,11 @@ class StdoutConsole final : public Console {
   void Write(std::string_view text) override;
 };
 
+class StdoutRedirect final : public ConsoleRedirect {
+ public:
+  bool RedirectToFile(const char* fileName) override;
+};
+
 class DebuggerOutput final : public DebugOutput {
  public:
   void Output(std::string_view text) override;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/win32_handle.h"
+
 namespace vexa::win32 {
 namespace {
 
@@ -23,9 +25,6 @@ GUID ToWindows(const Guid& guid) {
 // The record sizes the 32-bit product passes; a 64-bit build has its own.
 static_assert(sizeof(void*) == 8 || sizeof(SP_DEVICE_INTERFACE_DATA) == 28);
 static_assert(sizeof(void*) == 8 || sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 5);
-
-OsHandle ToOsHandle(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
-HANDLE ToHandle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 class Win32InterfaceList final : public DeviceInterfaceList {
  public:

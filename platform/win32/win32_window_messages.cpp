@@ -9,4 +9,12 @@ intptr_t Win32WindowMessages::Send(OsHandle window, uint32_t message, uintptr_t 
                         static_cast<LPARAM>(lParam));
 }
 
+bool Win32ThreadMessages::DispatchOne() {
+  MSG message;
+  if (!::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+  ::TranslateMessage(&message);
+  ::DispatchMessageA(&message);
+  return true;
+}
+
 }  // namespace vexa::win32

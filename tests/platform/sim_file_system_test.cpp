@@ -92,5 +92,30 @@ TEST(SimFileSystem, WritersLeaveAMappedFileAlone) {
   EXPECT_TRUE(files.Contents("C:\\auxmirr.dat").empty());
 }
 
+// A 32-bit program on 64-bit Windows names the system folder and reaches
+// SysWOW64; only a deletion with the redirection off reaches the real one.
+TEST(SimFileSystem, SystemFolderRedirectedForA32BitProgramOn64BitWindows) {
+  SimFileSystem files;
+  files.RedirectSystemFolder("C:\\WINDOWS");
+  ASSERT_TRUE(files.WriteContents("C:\\WINDOWS\\system32\\drivers\\64auxdisp.sys", {1}));
+  ASSERT_TRUE(files.WriteContents("C:\\WINDOWS\\SysWOW64\\auxdisp.dll", {2}));
+  ASSERT_TRUE(files.WriteContents("C:\\WINDOWS\\inf\\auxdisp_vista.inf", {3}));
+
+  EXPECT_FALSE(files.Exists("C:\\WINDOWS\\system32\\drivers\\64auxdisp.sys"));
+  EXPECT_TRUE(files.Exists("c:\\windows\\SYSTEM32\\auxdisp.dll"));
+  EXPECT_FALSE(files.Delete("C:\\WINDOWS\\system32\\drivers\\64auxdisp.sys"));
+  EXPECT_TRUE(files.Exists(std::string("C:\\WINDOWS\\system32\\drivers\\64auxdisp.sys")));
+  EXPECT_TRUE(files.Copy("C:\\WINDOWS\\system32\\auxdisp.dll", "C:\\copy.dll"));
+  EXPECT_EQ(files.Contents("C:\\copy.dll"), std::vector<uint8_t>{2});
+
+  EXPECT_TRUE(files.DeleteUnredirected("C:\\WINDOWS\\system32\\drivers\\64auxdisp.sys"));
+  EXPECT_FALSE(files.Exists(std::string("C:\\WINDOWS\\system32\\drivers\\64auxdisp.sys")));
+  EXPECT_TRUE(files.Exists(std::string("C:\\WINDOWS\\SysWOW64\\auxdisp.dll")));
+  // Folders beside the system folder, and names that only begin like it, stay where they are.
+  EXPECT_TRUE(files.Exists("C:\\WINDOWS\\inf\\auxdisp_vista.inf"));
+  ASSERT_TRUE(files.WriteContents("C:\\WINDOWS\\system32x.log", {4}));
+  EXPECT_TRUE(files.Exists("C:\\WINDOWS\\system32x.log"));
+}
+
 }  // namespace
 }  // namespace vexa::sim
