@@ -139,7 +139,7 @@ int DriverCheck::RebootSystem(int shutdown) {
   uint32_t error = 0;
   if (!ports_.shutdown.EnablePrivilege(kShutdownPrivilege, error) || error != 0) return 0;
   const uint32_t flags = (shutdown == 0 ? kEwxReboot : kEwxShutdown) | kEwxForce;
-  return ports_.shutdown.ExitWindows(flags) ? 1 : 0;
+  return ports_.shutdown.ExitWindowsSession(flags) ? 1 : 0;
 }
 
 bool DriverCheck::SetExistingDword(const char* keyPath, const char* valueName, uint32_t value) {

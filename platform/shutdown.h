@@ -19,7 +19,7 @@ class Shutdown {
   // the privilege is enabled).
   virtual bool EnablePrivilege(const char* name, uint32_t& error) = 0;
   // ExitWindowsEx(flags, reason 0).
-  virtual bool ExitWindows(uint32_t flags) = 0;
+  virtual bool ExitWindowsSession(uint32_t flags) = 0;
 };
 
 }  // namespace vexa

@@ -27,7 +27,7 @@ bool SimShutdown::EnablePrivilege(const char* name, uint32_t& error) {
   return true;
 }
 
-bool SimShutdown::ExitWindows(uint32_t flags) {
+bool SimShutdown::ExitWindowsSession(uint32_t flags) {
   std::lock_guard<std::mutex> lock(mutex_);
   exitRequests_.push_back(flags);
   return true;

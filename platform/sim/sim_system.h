@@ -45,7 +45,7 @@ class SimSystemProbes final : public SystemProbes {
 class SimShutdown final : public Shutdown {
  public:
   bool EnablePrivilege(const char* name, uint32_t& error) override;
-  bool ExitWindows(uint32_t flags) override;
+  bool ExitWindowsSession(uint32_t flags) override;
 
   std::vector<std::string> EnabledPrivileges() const;
   std::vector<uint32_t> ExitRequests() const;

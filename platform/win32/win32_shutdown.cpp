@@ -1,8 +1,6 @@
 #include "platform/win32/win32_shutdown.h"
 
 #include <windows.h>
-// After <windows.h>: see the header.
-#undef ExitWindows
 
 #include "platform/win32/win32_handle.h"
 
@@ -28,6 +26,6 @@ bool Win32Shutdown::EnablePrivilege(const char* name, uint32_t& error) {
   return true;
 }
 
-bool Win32Shutdown::ExitWindows(uint32_t flags) { return ::ExitWindowsEx(flags, 0) != FALSE; }
+bool Win32Shutdown::ExitWindowsSession(uint32_t flags) { return ::ExitWindowsEx(flags, 0) != FALSE; }
 
 }  // namespace vexa::win32

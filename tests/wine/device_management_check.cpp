@@ -6,8 +6,6 @@
 // deletion of a program's own file, and the message of a command that can't
 // be started.
 #include <windows.h>
-// Before the ports: it takes back winuser.h's ExitWindows macro, which would
-// rewrite the shutdown port's method.
 #include "platform/win32/win32_pc.h"
 
 #include <atomic>
