@@ -58,7 +58,7 @@ const std::vector<DialogCase>& Dialogs() {
            {-1, "Static", nullptr, {11, 17, 0, 0}, SS_TYPEMASK, SS_ICON, true},
            {-1, "Static", "Vexa Display Ver1.41", {40, 10, 119, 8}, SS_TYPEMASK | SS_NOPREFIX,
             SS_LEFT | SS_NOPREFIX, true},
-           {-1, "Static", "Mini-Monitor for the primary display", {40, 25, 119, 8}, SS_TYPEMASK | SS_NOPREFIX,
+           {-1, "Static", "Mirrors the primary display", {40, 25, 119, 8}, SS_TYPEMASK | SS_NOPREFIX,
             SS_LEFT, true},
            {IDOK, "Button", "OK", {179, 7, 50, 14}, kPushKind, BS_PUSHBUTTON, true},
        }},
@@ -193,6 +193,7 @@ void CheckDialog(CheckList& checks, const DialogCase& expected) {
   }
 
   ShowWindow(dialog, SW_SHOW);
+  SetForegroundWindow(dialog);
   PumpMessages();
   const std::string path = std::string(kScreenshotFolder) + "\\" + expected.name + ".bmp";
   checks.Check(SaveWindowScreenshot(dialog, path), what + ": screenshot " + path);
@@ -256,9 +257,18 @@ void CheckIcon(CheckList& checks, int id, bool crossed, bool withSmall) {
   }
 }
 
+// Wine leaves a window's caption and frame to the X window manager, and the
+// virtual X server of the tests has none; unmanaged, Wine draws them itself,
+// so the screenshots show the dialogs whole. Before the first window: Wine's
+// X11 driver reads this when it starts. Windows has no such key and ignores it.
+void DrawFramesOnWine() {
+  RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", REG_SZ, "N", 2);
+}
+
 }  // namespace
 
 int main() {
+  DrawFramesOnWine();
   CheckList checks;
   CheckRunLevel(checks);
   CheckIcon(checks, IDR_MAINFRAME, false, true);

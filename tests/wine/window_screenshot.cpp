@@ -34,8 +34,10 @@ bool SaveWindowScreenshot(HWND window, const std::string& path) {
   OwnedBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
   if (!screen || !memory || !bitmap) return false;
   {
+    // Copied from the screen, where the window is on top: Wine's PrintWindow
+    // draws neither the frame nor the controls.
     SelectedObject selected(memory.get(), bitmap.get());
-    if (!PrintWindow(window, memory.get(), 0)) return false;
+    if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY)) return false;
   }
 
   BITMAPINFOHEADER info{};
