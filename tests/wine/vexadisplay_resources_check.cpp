@@ -143,9 +143,8 @@ void CheckFont(CheckList& checks, HWND dialog, const DialogCase& expected, const
   LOGFONTW logFont{};
   const bool known = font != nullptr && GetObjectW(font, sizeof logFont, &logFont) == sizeof logFont;
   checks.Check(known && lstrcmpW(logFont.lfFaceName, expected.fontFace) == 0, what + ": font face as tabled");
-  HDC screen = GetDC(nullptr);
-  const int pixels = MulDiv(expected.fontPoints, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(nullptr, screen);
+  const ScreenDc screen(GetDC(nullptr));
+  const int pixels = MulDiv(expected.fontPoints, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
   checks.Check(known && (logFont.lfHeight == -pixels || logFont.lfHeight == pixels),
                what + ": font size " + std::to_string(expected.fontPoints) + " points");
 }
@@ -162,8 +161,9 @@ void CheckCentred(CheckList& checks, HWND dialog, const std::string& what) {
 
 void CheckDialog(CheckList& checks, const DialogCase& expected) {
   const std::string what = std::string("dialog ") + expected.name;
-  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(expected.id), nullptr,
-                                   PlainDialogProc, 0);
+  const OwnedWindow owner(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(expected.id), nullptr,
+                                             PlainDialogProc, 0));
+  HWND dialog = owner.get();
   checks.Check(dialog != nullptr, what + ": created from template " + std::to_string(expected.id));
   if (dialog == nullptr) return;
 
@@ -197,7 +197,6 @@ void CheckDialog(CheckList& checks, const DialogCase& expected) {
   PumpMessages();
   const std::string path = std::string(kScreenshotFolder) + "\\" + expected.name + ".bmp";
   checks.Check(SaveWindowScreenshot(dialog, path), what + ": screenshot " + path);
-  DestroyWindow(dialog);
 }
 
 // The manifest as the loader read it: the process asks to run as administrator.
