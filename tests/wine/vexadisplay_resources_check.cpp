@@ -36,39 +36,76 @@ struct DialogCase {
   bool centred;
   const wchar_t* fontFace;
   int fontPoints;
-  int defaultButton;  // 0 when the template has none
+  int defaultButton;                  // 0 when the template has none
   std::vector<ControlCase> controls;  // in the template's order
 };
 
 // A push button's default bit follows the focus, so only its kind is fixed.
 constexpr LONG kPushKind = BS_TYPEMASK & ~BS_DEFPUSHBUTTON;
+// A text control's alignment, and whether "&" marks a mnemonic.
+constexpr LONG kStaticKind = SS_TYPEMASK | SS_NOPREFIX;
 
 const std::vector<DialogCase>& Dialogs() {
   static const std::vector<DialogCase> dialogs = {
-      {IDD_TRAY_DIALOG, "tray", "Vexa Display", {131, 190}, true, true, L"\x5B8B\x4F53", 9, 0,
-       {
-           {IDC_MIRROR_FULL_SCREEN, "Button", "Full Screen Mirror", {22, 21, 82, 29}, kPushKind, BS_PUSHBUTTON,
-            false},
-           {IDC_BUTTON1, "Button", "1:1 Resolution", {23, 75, 82, 29}, kPushKind, BS_PUSHBUTTON, true},
-           {IDC_EXIT, "Button", "E&xit", {23, 134, 82, 31}, kPushKind, BS_PUSHBUTTON, true},
-           {-1, "Button", "Mirror Display", {7, 7, 117, 105}, BS_TYPEMASK, BS_GROUPBOX, true},
-       }},
-      {IDD_ABOUTBOX, "about", "About Vexa Display", {235, 55}, false, false, L"\x5B8B\x4F53", 9, IDOK,
-       {
-           {-1, "Static", nullptr, {11, 17, 0, 0}, SS_TYPEMASK, SS_ICON, true},
-           {-1, "Static", "Vexa Display Ver1.41", {40, 10, 119, 8}, SS_TYPEMASK | SS_NOPREFIX,
-            SS_LEFT | SS_NOPREFIX, true},
-           {-1, "Static", "Mirrors the primary display", {40, 25, 119, 8}, SS_TYPEMASK | SS_NOPREFIX,
-            SS_LEFT, true},
-           {IDOK, "Button", "OK", {179, 7, 50, 14}, kPushKind, BS_PUSHBUTTON, true},
-       }},
-      {IDD_REBOOT, "reboot", "Install wizard", {231, 64}, false, true, L"System", 12, IDOK,
-       {
-           {IDOK, "Button", "OK", {45, 38, 67, 19}, kPushKind, BS_PUSHBUTTON, true},
-           {IDCANCEL, "Button", "Cancel", {119, 38, 67, 19}, kPushKind, BS_PUSHBUTTON, true},
-           {IDC_REBOOT_TEXT, "Static", "The installation is completed,system will need reboot.", {7, 13, 217, 13},
-            SS_TYPEMASK, SS_CENTER, true},
-       }},
+      {.id = IDD_TRAY_DIALOG,
+       .name = "tray",
+       .caption = "Vexa Display",
+       .units = {131, 190},
+       .visibleOnCreate = true,
+       .centred = true,
+       .fontFace = L"\x5B8B\x4F53",
+       .fontPoints = 9,
+       .defaultButton = 0,
+       .controls =
+           {
+               {IDC_MIRROR_FULL_SCREEN,
+                "Button",
+                "Full Screen Mirror",
+                {22, 21, 82, 29},
+                kPushKind,
+                BS_PUSHBUTTON,
+                false},
+               {IDC_BUTTON1, "Button", "1:1 Resolution", {23, 75, 82, 29}, kPushKind, BS_PUSHBUTTON, true},
+               {IDC_EXIT, "Button", "E&xit", {23, 134, 82, 31}, kPushKind, BS_PUSHBUTTON, true},
+               {-1, "Button", "Mirror Display", {7, 7, 117, 105}, BS_TYPEMASK, BS_GROUPBOX, true},
+           }},
+      {.id = IDD_ABOUTBOX,
+       .name = "about",
+       .caption = "About Vexa Display",
+       .units = {235, 55},
+       .visibleOnCreate = false,
+       .centred = false,
+       .fontFace = L"\x5B8B\x4F53",
+       .fontPoints = 9,
+       .defaultButton = IDOK,
+       .controls =
+           {
+               {-1, "Static", nullptr, {11, 17, 0, 0}, SS_TYPEMASK, SS_ICON, true},
+               {-1, "Static", "Vexa Display Ver1.41", {40, 10, 119, 8}, kStaticKind, SS_LEFT | SS_NOPREFIX, true},
+               {-1, "Static", "Mirrors the primary display", {40, 25, 119, 8}, kStaticKind, SS_LEFT, true},
+               {IDOK, "Button", "OK", {179, 7, 50, 14}, kPushKind, BS_PUSHBUTTON, true},
+           }},
+      {.id = IDD_REBOOT,
+       .name = "reboot",
+       .caption = "Install wizard",
+       .units = {231, 64},
+       .visibleOnCreate = false,
+       .centred = true,
+       .fontFace = L"System",
+       .fontPoints = 12,
+       .defaultButton = IDOK,
+       .controls =
+           {
+               {IDOK, "Button", "OK", {45, 38, 67, 19}, kPushKind, BS_PUSHBUTTON, true},
+               {IDCANCEL, "Button", "Cancel", {119, 38, 67, 19}, kPushKind, BS_PUSHBUTTON, true},
+               {IDC_REBOOT_TEXT,
+                "Static",
+                "The installation is completed,system will need reboot.",
+                {7, 13, 217, 13},
+                kStaticKind,
+                SS_CENTER,
+                true},
+           }},
   };
   return dialogs;
 }
@@ -109,8 +146,7 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-void CheckControl(CheckList& checks, HWND dialog, HWND control, const ControlCase& expected,
-                  const std::string& what) {
+void CheckControl(CheckList& checks, HWND dialog, HWND control, const ControlCase& expected, const std::string& what) {
   char className[64] = {};
   GetClassNameA(control, className, sizeof className);
   // A classic template holds 16-bit ids, so the static controls' -1 comes back as 0xFFFF there.
@@ -161,8 +197,8 @@ void CheckCentred(CheckList& checks, HWND dialog, const std::string& what) {
 
 void CheckDialog(CheckList& checks, const DialogCase& expected) {
   const std::string what = std::string("dialog ") + expected.name;
-  const OwnedWindow owner(CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(expected.id), nullptr,
-                                             PlainDialogProc, 0));
+  const OwnedWindow owner(
+      CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(expected.id), nullptr, PlainDialogProc, 0));
   HWND dialog = owner.get();
   checks.Check(dialog != nullptr, what + ": created from template " + std::to_string(expected.id));
   if (dialog == nullptr) return;
@@ -187,7 +223,8 @@ void CheckDialog(CheckList& checks, const DialogCase& expected) {
   for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     children.push_back(child);
   }
-  checks.Check(children.size() == expected.controls.size(), what + ": " + std::to_string(children.size()) + " controls");
+  checks.Check(children.size() == expected.controls.size(),
+               what + ": " + std::to_string(children.size()) + " controls");
   for (size_t i = 0; i < children.size() && i < expected.controls.size(); ++i) {
     CheckControl(checks, dialog, children[i], expected.controls[i], what + " control " + std::to_string(i));
   }
@@ -204,8 +241,8 @@ void CheckRunLevel(CheckList& checks) {
   ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION runLevel{};
   SIZE_T size = 0;
   // No flags and no handle: the process's default context, the one built from the program's manifest.
-  const bool read = QueryActCtxW(0, nullptr, nullptr,
-                                 RunlevelInformationInActivationContext, &runLevel, sizeof runLevel, &size) != 0;
+  const bool read =
+      QueryActCtxW(0, nullptr, nullptr, RunlevelInformationInActivationContext, &runLevel, sizeof runLevel, &size) != 0;
   checks.Check(read && runLevel.RunLevel == ACTCTX_RUN_LEVEL_REQUIRE_ADMIN,
                "manifest: run level requireAdministrator (" + std::to_string(runLevel.RunLevel) + ")");
 }
@@ -250,8 +287,7 @@ void CheckIcon(CheckList& checks, int id, bool crossed, bool withSmall) {
     const BITMAPINFOHEADER picked = PickedIconImage(module, id, size);
     const bool own = picked.biWidth == size && picked.biHeight == 2 * size;
     checks.Check(own == (size == 32 || withSmall), what + ": " + (own ? "has" : "lacks") + " its own " +
-                                                       std::to_string(size) + " x " + std::to_string(size) +
-                                                       " image");
+                                                       std::to_string(size) + " x " + std::to_string(size) + " image");
     checks.Check(picked.biBitCount == 4, what + ": 16 colours at " + std::to_string(size));
   }
 }
@@ -260,9 +296,7 @@ void CheckIcon(CheckList& checks, int id, bool crossed, bool withSmall) {
 // virtual X server of the tests has none; unmanaged, Wine draws them itself,
 // so the screenshots show the dialogs whole. Before the first window: Wine's
 // X11 driver reads this when it starts. Windows has no such key and ignores it.
-void DrawFramesOnWine() {
-  RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", REG_SZ, "N", 2);
-}
+void DrawFramesOnWine() { RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", REG_SZ, "N", 2); }
 
 }  // namespace
 
