@@ -67,7 +67,7 @@ MONITOR = {
 # The idle state's cross: two strokes three pixels wide, edged in black so it
 # stands out on the bezel and on the desktop alike.
 CROSS_CENTRE = (23, 22)
-CROSS_HALF = 7
+CROSS_HALF = 7  # how far each stroke reaches from the centre
 
 
 def draw_monitor(size):
