@@ -33,8 +33,6 @@ std::array<uint8_t, kCommandPayloadSize> FramePayload(int32_t format, int32_t wi
   return payload;
 }
 
-DeviceCommandPacket BuildDeviceCommandPacket(uint8_t command) { return {0x40, command, 0, 0, 0, 0, 0, 0}; }
-
 DeviceInfo ParseDeviceInfo(const std::array<uint8_t, kCommandPayloadSize>& payload) {
   DeviceInfo info;
   info.width = static_cast<int32_t>(LoadLe32(payload.data()));

@@ -10,15 +10,11 @@ namespace vexa {
 // length, two reserved bytes, 16 bytes of payload.
 inline constexpr size_t kCommandPacketSize = 24;
 inline constexpr size_t kCommandPayloadSize = 16;
-inline constexpr size_t kDeviceCommandPacketSize = 8;
 
 inline constexpr uint32_t kCodeDeviceInfo = 1;
 inline constexpr uint32_t kCodeFrame = 2;
-inline constexpr uint8_t kDeviceCommandBackToDisk = 0x50;
-inline constexpr uint8_t kDeviceCommandExit = 0x51;
 
 using CommandPacket = std::array<uint8_t, kCommandPacketSize>;
-using DeviceCommandPacket = std::array<uint8_t, kDeviceCommandPacketSize>;
 
 // A host packet: direction 0, the first `length` payload bytes (at most 16), the rest zero.
 CommandPacket BuildCommandPacket(uint32_t code, uint8_t length, const uint8_t* payload);
@@ -28,8 +24,6 @@ CommandPacket BuildCommandPacket(uint32_t code, uint8_t length, const uint8_t* p
 bool ParseReplyPacket(const uint8_t* reply, size_t size, uint32_t code, uint8_t length, uint8_t* out);
 
 std::array<uint8_t, kCommandPayloadSize> FramePayload(int32_t format, int32_t width, int32_t height, int32_t length);
-
-DeviceCommandPacket BuildDeviceCommandPacket(uint8_t command);
 
 struct DeviceInfo {
   int32_t width = 0;

@@ -153,17 +153,18 @@ int UsbTransport::SendFrameToPipe(const uint8_t* data, int32_t width, int32_t he
   return WritePipeChunked(pipe, data, static_cast<uint32_t>(length)) != 0 ? 0 : -1;
 }
 
-int UsbTransport::SendDeviceCommand(uint8_t command) {
-  if (OpenDevicePipes() == 0) return 0;
+int UsbTransport::SendDeviceCommand(uint8_t command) { return vexa::SendDeviceCommand(*this, ports_.files, command); }
+
+OsHandle UsbTransport::OpenForCommand() {
+  if (OpenDevicePipes() == 0) return kInvalidHandle;
   capture_.PauseCapture();
   ports_.clock.Sleep(10);
-  const DeviceCommandPacket packet = BuildDeviceCommandPacket(command);
-  uint32_t written = 0;
-  const uint32_t error =
-      ports_.files.WriteFile(state_.outPipe, packet.data(), static_cast<uint32_t>(packet.size()), written);
-  capture_.RemoveStreamTarget(state_.outPipe);
+  return state_.outPipe;
+}
+
+void UsbTransport::CloseAfterCommand(OsHandle outPipe) {
+  capture_.RemoveStreamTarget(outPipe);
   CloseDevicePipes();
-  return error == 0 && written == packet.size() ? 1 : 0;
 }
 
 }  // namespace vexa

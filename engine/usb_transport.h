@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "device/device_command.h"
 #include "engine/capture_control.h"
 #include "engine/capture_state.h"
 #include "platform/clock.h"
@@ -37,7 +38,7 @@ struct TransportPorts {
 
 // Finding the device's interface, its two bulk pipes, and the packets that
 // travel over them.
-class UsbTransport {
+class UsbTransport final : public DeviceCommandPipes {
  public:
   UsbTransport(const TransportPorts& ports, CaptureState& state, CaptureControl& capture)
       : ports_(ports), state_(state), capture_(capture) {}
@@ -55,6 +56,10 @@ class UsbTransport {
   int SendFrameToPipe(const uint8_t* data, int32_t width, int32_t height, int32_t length, int32_t format,
                       OsHandle pipe);
   int SendDeviceCommand(uint8_t command);
+  // Lending the outgoing pipe for a device command: the capture thread is
+  // paused while it is out, and the pipes are closed when it comes back.
+  OsHandle OpenForCommand() override;
+  void CloseAfterCommand(OsHandle outPipe) override;
 
  private:
   OsHandle OpenInterfacePath(DeviceInterfaceList& list, uint32_t memberIndex, PathBuffer& nameBuffer);

@@ -14,6 +14,7 @@ inline constexpr OsHandle kInvalidHandle = -1;
 inline constexpr uint32_t kErrorFileNotFound = 2;
 inline constexpr uint32_t kErrorGenFailure = 31;
 inline constexpr uint32_t kErrorFilenameExcedRange = 206;
+inline constexpr uint32_t kErrorNoMoreItems = 259;
 inline constexpr uint32_t kErrorDeviceNotConnected = 1167;
 
 }  // namespace vexa

@@ -96,6 +96,41 @@ bool SimFileSystem::WriteContents(const std::string& path, const std::vector<uin
   return true;
 }
 
+bool SimFileSystem::Delete(const char* path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  deleteRequests_.emplace_back(path);
+  const auto found = files_.find(FoldCase(path));
+  if (found == files_.end() || IsMapped(found->second)) return false;
+  files_.erase(found);
+  return true;
+}
+
+bool SimFileSystem::SetNormalAttributes(const char* path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  normalAttributeRequests_.emplace_back(path);
+  return files_.contains(FoldCase(path));
+}
+
+bool SimFileSystem::Copy(const char* from, const char* to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto source = files_.find(FoldCase(from));
+  if (source == files_.end() || failedOpens_.contains(FoldCase(to))) return false;
+  const Storage target = StorageFor(to);
+  if (IsMapped(target)) return false;
+  *target = *source->second;
+  return true;
+}
+
+std::vector<std::string> SimFileSystem::DeleteRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return deleteRequests_;
+}
+
+std::vector<std::string> SimFileSystem::NormalAttributeRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return normalAttributeRequests_;
+}
+
 bool SimFileSystem::Exists(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return files_.contains(FoldCase(path));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_mapping.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 
 namespace vexa::sim {
@@ -17,7 +18,7 @@ namespace vexa::sim {
 // case. Another writer (the mirror display driver) fills files with
 // WriteContents; a mapped view sees its bytes in place. A writer of
 // CreateForWrite must not outlive the file system.
-class SimFileSystem final : public FileMapping, public Files {
+class SimFileSystem final : public FileMapping, public Files, public FileSystem {
  public:
   OsHandle OpenShared(const char* path) override;
   OsHandle CreateMapping(OsHandle file) override;
@@ -25,6 +26,11 @@ class SimFileSystem final : public FileMapping, public Files {
   void UnmapView(const uint8_t* view) override;
   bool CloseHandle(OsHandle handle) override;
   std::unique_ptr<WritableFile> CreateForWrite(const char* name) override;
+  bool Exists(const char* path) override { return Exists(std::string(path)); }
+  // A mapped file can't be deleted.
+  bool Delete(const char* path) override;
+  bool SetNormalAttributes(const char* path) override;
+  bool Copy(const char* from, const char* to) override;
 
   // False when the file is mapped and the new contents have another size:
   // a mapping's size is fixed while it exists.
@@ -33,6 +39,9 @@ class SimFileSystem final : public FileMapping, public Files {
   std::vector<uint8_t> Contents(const std::string& path) const;
   size_t OpenHandleCount() const;
   size_t MappedViewCount() const;
+  // Every path a delete was asked for, and every path given normal attributes, in order.
+  std::vector<std::string> DeleteRequests() const;
+  std::vector<std::string> NormalAttributeRequests() const;
 
   // Faults: opening this path fails (until told false); creating mappings or views fails.
   void FailOpen(const std::string& path, bool fail = true);
@@ -57,6 +66,8 @@ class SimFileSystem final : public FileMapping, public Files {
   std::set<std::string> failedOpens_;
   bool failMappings_ = false;
   bool failViews_ = false;
+  std::vector<std::string> deleteRequests_;
+  std::vector<std::string> normalAttributeRequests_;
   OsHandle nextHandle_ = 0x1000;
 };
 

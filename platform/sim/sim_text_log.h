@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 
 namespace vexa::sim {
 
@@ -20,10 +23,27 @@ class SimTextLog final : public Console, public DebugOutput {
   std::string Text() const;
   bool Contains(std::string_view text) const { return Text().find(text) != std::string::npos; }
   void Clear();
+  // From now on every piece of text also goes to the sink.
+  void SetSink(std::function<void(std::string_view)> sink);
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> entries_;
+  std::function<void(std::string_view)> sink_;
+};
+
+// Standard output sent to a file of the simulated disks, in text mode (LF
+// written as CR LF); the log keeps its copy.
+class SimConsoleRedirect final : public ConsoleRedirect {
+ public:
+  SimConsoleRedirect(SimTextLog& console, Files& files) : console_(console), files_(files) {}
+  ~SimConsoleRedirect() override;
+
+  bool RedirectToFile(const char* fileName) override;
+
+ private:
+  SimTextLog& console_;
+  Files& files_;
 };
 
 }  // namespace vexa::sim

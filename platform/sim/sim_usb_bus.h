@@ -17,6 +17,7 @@ namespace vexa::sim {
 class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
  public:
   void Attach(std::shared_ptr<SimUsbDevice> device) { devices_.push_back(std::move(device)); }
+  const std::vector<std::shared_ptr<SimUsbDevice>>& Devices() const { return devices_; }
 
   std::unique_ptr<DeviceInterfaceList> PresentInterfaces(const Guid& interfaceClass) override;
   uint32_t OpenDevice(const char* path, OsHandle& handle) override;

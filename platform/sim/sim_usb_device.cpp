@@ -16,12 +16,15 @@ constexpr uint32_t kErrorInvalidFunction = 1;
 
 }  // namespace
 
-SimUsbDevice::SimUsbDevice(SimUsbDeviceConfig config)
+SimUsbDevice::SimUsbDevice(SimUsbDeviceConfig config, const SimClock* clock)
     : config_(std::move(config)),
+      clock_(clock),
       personality_(config_.startInMiniMonitor ? UsbPersonality::MiniMonitor : UsbPersonality::MassStorage) {}
 
 uint32_t SimUsbDevice::CheckPipe(uint64_t epoch) const {
-  if (!connected_ || epoch != epoch_ || personality_ != UsbPersonality::MiniMonitor) return kErrorDeviceNotConnected;
+  if (!connected_ || epoch != epoch_ || CurrentPersonality() != UsbPersonality::MiniMonitor) {
+    return kErrorDeviceNotConnected;
+  }
   if (stalled_) return kErrorGenFailure;
   return 0;
 }
@@ -143,8 +146,17 @@ void SimUsbDevice::QueueInfoReply() {
   replies_.push_back(std::move(reply));
 }
 
+UsbPersonality SimUsbDevice::CurrentPersonality() const {
+  if (personality_ == UsbPersonality::Switching && bulkDueAt_.has_value() &&
+      (clock_ == nullptr || clock_->NowMilliseconds() >= *bulkDueAt_)) {
+    return UsbPersonality::MiniMonitor;
+  }
+  return personality_;
+}
+
 void SimUsbDevice::ChangePersonality(UsbPersonality personality) {
   personality_ = personality;
+  bulkDueAt_.reset();
   ++epoch_;
   replies_.clear();
   receivingFrame_ = false;
@@ -152,7 +164,7 @@ void SimUsbDevice::ChangePersonality(UsbPersonality personality) {
 
 bool SimUsbDevice::PresentsInterface() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return connected_ && personality_ == UsbPersonality::MiniMonitor;
+  return connected_ && CurrentPersonality() == UsbPersonality::MiniMonitor;
 }
 
 uint64_t SimUsbDevice::Epoch() const {
@@ -162,17 +174,26 @@ uint64_t SimUsbDevice::Epoch() const {
 
 UsbPersonality SimUsbDevice::Personality() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return personality_;
+  return CurrentPersonality();
 }
 
 bool SimUsbDevice::DiskPresent() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return connected_ && personality_ == UsbPersonality::MassStorage;
+  return connected_ && CurrentPersonality() == UsbPersonality::MassStorage;
 }
 
 void SimUsbDevice::SwitchToMiniMonitor() {
   std::lock_guard<std::mutex> lock(mutex_);
   ChangePersonality(UsbPersonality::MiniMonitor);
+}
+
+void SimUsbDevice::ReceiveSwitchCommand() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (CurrentPersonality() != UsbPersonality::MassStorage) return;
+  ChangePersonality(UsbPersonality::Switching);
+  if (config_.bulkAppearsAfterMs.has_value()) {
+    bulkDueAt_ = (clock_ != nullptr ? clock_->NowMilliseconds() : 0) + *config_.bulkAppearsAfterMs;
+  }
 }
 
 void SimUsbDevice::Unplug() {

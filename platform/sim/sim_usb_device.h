@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim_clock.h"
 #include "platform/usb_device.h"
 
 namespace vexa::sim {
@@ -21,9 +22,19 @@ struct SimUsbDeviceConfig {
   std::string interfacePath = "\\\\?\\usb#vid_1de1&pid_5501#5&2c1f0a3b&0&1#{88d915cf-5790-421b-bfcc-21bb7ab9ce87}";
   bool interfaceOpens = true;  // false: the interface is listed but refuses to open
   bool startInMiniMonitor = true;
+  // After the switch command on its disk, the bulk device appears this long
+  // later; nullopt: never.
+  std::optional<uint32_t> bulkAppearsAfterMs = 1500;
+  // The drive letter of its disk in mass-storage mode.
+  char diskLetter = 'E';
+  // The disk's answer to the identity query.
+  std::string diskIdentity = "1de1:1101";
+  // The instance name Windows gives the bulk device (its serial number).
+  std::string serialNumber = "00000000000000000000000000000000";
 };
 
-enum class UsbPersonality { MassStorage, MiniMonitor };
+// Switching: off the bus between the switch command and the bulk device's arrival.
+enum class UsbPersonality { MassStorage, Switching, MiniMonitor };
 enum class PipeEnd { FromDevice, ToDevice };  // "PIPE00", "PIPE01"
 enum class ReplyFault { None, Missing, Short, Garbled };
 
@@ -40,7 +51,9 @@ struct FrameHeader {
 // the capture thread while commands come from the dialog's thread.
 class SimUsbDevice {
  public:
-  explicit SimUsbDevice(SimUsbDeviceConfig config = {});
+  // The clock times the switch to mini-monitor; without one the bulk device
+  // appears at once.
+  explicit SimUsbDevice(SimUsbDeviceConfig config = {}, const SimClock* clock = nullptr);
 
   // Host side. `epoch` is the one the pipe was opened in; pipes of an older
   // epoch (before an unplug or a personality change) are dead.
@@ -53,6 +66,9 @@ class SimUsbDevice {
   UsbPersonality Personality() const;
   bool DiskPresent() const;
   void SwitchToMiniMonitor();
+  // The vendor switch command on the disk: the disk goes, the bulk device
+  // follows after the configured delay.
+  void ReceiveSwitchCommand();
 
   // Faults.
   void Unplug();
@@ -79,6 +95,8 @@ class SimUsbDevice {
     return field;
   }
   uint32_t CheckPipe(uint64_t epoch) const;
+  // The personality now, with a due arrival of the bulk device taken in; the caller holds mutex_.
+  UsbPersonality CurrentPersonality() const;
   void Receive(const uint8_t* data, uint32_t size);
   void ReceivePacket(const uint8_t* packet);
   void ReceiveFrameData(const uint8_t* data, uint32_t size);
@@ -87,8 +105,10 @@ class SimUsbDevice {
   void ChangePersonality(UsbPersonality personality);
 
   const SimUsbDeviceConfig config_;
+  const SimClock* clock_;
   mutable std::mutex mutex_;
   UsbPersonality personality_;
+  std::optional<uint64_t> bulkDueAt_;
   bool connected_ = true;
   bool stalled_ = false;
   uint64_t epoch_ = 1;

@@ -34,13 +34,6 @@ TEST(CommandPacket, OnlyTheLowByteOfTheCodeIsWrittenAndShortPayloadsArePadded) {
   EXPECT_EQ(Bytes(packet.data(), packet.size()), expected);
 }
 
-TEST(CommandPacket, DeviceCommandsAreEightBytes) {
-  const DeviceCommandPacket back = BuildDeviceCommandPacket(kDeviceCommandBackToDisk);
-  EXPECT_EQ(Bytes(back.data(), back.size()), (std::vector<uint8_t>{0x40, 0x50, 0, 0, 0, 0, 0, 0}));
-  const DeviceCommandPacket exit = BuildDeviceCommandPacket(kDeviceCommandExit);
-  EXPECT_EQ(Bytes(exit.data(), exit.size()), (std::vector<uint8_t>{0x40, 0x51, 0, 0, 0, 0, 0, 0}));
-}
-
 TEST(CommandPacket, ReplyParsingAcceptsOnlyTheExpectedShape) {
   std::array<uint8_t, 24> good{1, 0, 0, 0, 1, 16, 0x7F, 0xFF, 0x20, 0x03};
   struct Case {
