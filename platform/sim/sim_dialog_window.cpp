@@ -34,28 +34,31 @@ void SimDialogWindow::Do(std::function<void()> action) {
   script_.push_back([action = std::move(action)](DialogProcedure&) { action(); });
 }
 
-void SimDialogWindow::AwaitPosted() {
-  script_.push_back([this](DialogProcedure&) {
-    if (!WaitForPost()) log_.Add("nothing was posted");
+void SimDialogWindow::PumpUntil(std::function<bool()> condition) {
+  script_.push_back([this, condition = std::move(condition)](DialogProcedure& procedure) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      HandleWaiting(procedure);
+      if (ended_ || condition()) return;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        log_.Add("timed out");
+        return;
+      }
+      std::unique_lock<std::mutex> lock(mutex_);
+      posted_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !queue_.empty(); });
+    }
   });
 }
 
-bool SimDialogWindow::WaitForPost() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (queue_.empty()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    lock.unlock();
-    windows_.PumpMessages();
-    lock.lock();
-    posted_.wait_for(lock, std::chrono::milliseconds(1));
-  }
-  return true;
+int SimDialogWindow::HandledCount(uint32_t message) const {
+  const auto found = handledCounts_.find(message);
+  return found == handledCounts_.end() ? 0 : found->second;
 }
 
 intptr_t SimDialogWindow::Dispatch(DialogProcedure& procedure, const SimMessage& message) {
   // Once the process has ended its window no longer handles anything.
   if (ended_) return 0;
+  ++handledCounts_[message.message];
   const std::optional<intptr_t> result = procedure.WindowProc(message.message, message.wParam, message.lParam);
   if (result.has_value()) return *result;
   defaultProcessed_.push_back(message);

@@ -43,8 +43,9 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   // The script.
   void Deliver(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
   void Do(std::function<void()> action);
-  // Waits (up to 20 s) until something is posted to the dialog, then goes on.
-  void AwaitPosted();
+  // Keeps handling what other threads send and post until condition holds
+  // (logs "timed out" after 20 s).
+  void PumpUntil(std::function<bool()> condition);
 
   intptr_t RunModal(int templateId, DialogProcedure& procedure) override;
   void EndProcess(int exitCode) override;
@@ -65,13 +66,14 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   std::optional<int> ExitCode() const { return exitCode_; }
   // Messages the program handed on to the default processing.
   const std::vector<SimMessage>& DefaultProcessed() const { return defaultProcessed_; }
+  // How many messages of this kind the dialog was given.
+  int HandledCount(uint32_t message) const;
   bool ScriptDone() const { return script_.empty(); }
 
  private:
   intptr_t Dispatch(DialogProcedure& procedure, const SimMessage& message);
   // Answers sent messages and handles posted ones until none waits.
   void HandleWaiting(DialogProcedure& procedure);
-  bool WaitForPost();
 
   SimWindows& windows_;
   SimUiLog& log_;
@@ -87,6 +89,7 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   std::map<int, bool> enabled_;
   std::map<int, std::string> texts_;
   std::vector<SimMessage> defaultProcessed_;
+  std::map<uint32_t, int> handledCounts_;
 };
 
 }  // namespace vexa::sim
