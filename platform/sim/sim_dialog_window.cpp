@@ -82,6 +82,7 @@ void SimDialogWindow::HandleWaiting(DialogProcedure& procedure) {
 }
 
 intptr_t SimDialogWindow::RunModal(int templateId, DialogProcedure& procedure) {
+  loopThread_ = std::this_thread::get_id();
   window_ = windows_.OpenWindow([this, &procedure](const SimMessage& message) { return Dispatch(procedure, message); });
   log_.Add(FormatText("CreateDialog %d", templateId));
   if (procedure.OnCreate(window_) == -1) return -1;
@@ -103,6 +104,7 @@ intptr_t SimDialogWindow::RunModal(int templateId, DialogProcedure& procedure) {
 
 void SimDialogWindow::EndProcess(int exitCode) {
   ++endCount_;
+  if (std::this_thread::get_id() != loopThread_) ++endedElsewhere_;
   exitCode_ = exitCode;
   ended_ = true;
   log_.Add(FormatText("EndProcess %d", exitCode));

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dialog_loop.h"
@@ -64,6 +65,8 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   // How often the process was ended, and the last exit code.
   int EndCount() const { return endCount_; }
   std::optional<int> ExitCode() const { return exitCode_; }
+  // Whether every end came from the thread that runs the dialog.
+  bool EndedOnDialogThread() const { return endedElsewhere_ == 0; }
   // Messages the program handed on to the default processing.
   const std::vector<SimMessage>& DefaultProcessed() const { return defaultProcessed_; }
   // How many messages of this kind the dialog was given.
@@ -81,7 +84,9 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   OsHandle window_ = kInvalidHandle;
   bool visible_ = false;
   std::atomic<bool> ended_{false};
-  int endCount_ = 0;
+  std::atomic<int> endCount_{0};
+  std::atomic<int> endedElsewhere_{0};
+  std::thread::id loopThread_;
   std::optional<int> exitCode_;
   mutable std::mutex mutex_;
   std::condition_variable posted_;

@@ -117,6 +117,11 @@ struct ProgramRig {
   }
   std::vector<uint8_t> DeviceCommands() const { return device ? device->Commands() : std::vector<uint8_t>{}; }
   bool Ended() const { return dialog.EndCount() > 0; }
+  // DirectDraw's and Direct3D's switches: 1 while the program runs without acceleration.
+  std::vector<std::optional<uint32_t>> Emulation() const {
+    return {pc.registry.Dword("SOFTWARE\\Microsoft\\Direct3D\\Drivers", "SoftwareOnly"),
+            pc.registry.Dword("SOFTWARE\\Microsoft\\DirectDraw", "EmulationOnly")};
+  }
   // Handled a whole exit: one end of the process with code 0 after the tray icon went.
   void ExpectOneExit() const {
     EXPECT_EQ(dialog.EndCount(), 1);

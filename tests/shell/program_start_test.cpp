@@ -177,6 +177,7 @@ TEST_F(ProgramStartTest, TheStartSwitchesTheDeviceAndStreams) {
   EXPECT_GT(device->FramesShown(), 0u);
   EXPECT_EQ(device->BadFrames() + device->BadHeaders(), 0u);
   EXPECT_TRUE(dialog.Visible());
+  EXPECT_EQ(Emulation(), (std::vector<std::optional<uint32_t>>{1u, 1u}));
 }
 
 }  // namespace
