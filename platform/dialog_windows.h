@@ -23,7 +23,7 @@ class DialogWindows {
   virtual void SetControlText(OsHandle dialog, int controlId, const char* text) = 0;
   // PostMessageA: the window's own thread handles it later; false when the
   // queue did not take it.
-  virtual bool PostMessage(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual bool PostToWindow(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
 };
 
 }  // namespace vexa

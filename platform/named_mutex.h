@@ -10,7 +10,7 @@ class NamedMutexes {
   virtual ~NamedMutexes() = default;
   // CreateMutexA(no security attributes, initial owner, name); alreadyExists
   // tells whether another process made it first (ERROR_ALREADY_EXISTS).
-  virtual OsHandle CreateMutex(const char* name, bool initialOwner, bool& alreadyExists) = 0;
+  virtual OsHandle CreateNamedMutex(const char* name, bool initialOwner, bool& alreadyExists) = 0;
   virtual void CloseMutex(OsHandle mutex) = 0;
 };
 

@@ -34,7 +34,7 @@ class TrayIcons {
  public:
   virtual ~TrayIcons() = default;
   // LoadIconA from the program's module; kInvalidHandle when it has none.
-  virtual OsHandle LoadIcon(int resourceId) = 0;
+  virtual OsHandle LoadIconResource(int resourceId) = 0;
   virtual void DestroyIcon(OsHandle icon) = 0;
   // Shell_NotifyIconA.
   virtual bool NotifyIcon(uint32_t message, const NotifyIconData& data) = 0;

@@ -11,17 +11,17 @@ CTrayDlg::CTrayDlg(const TrayDialogPorts& ports, const TrayDialogParts& parts)
       parts_(parts),
       about_(ports.dialogs),
       deviceProbe_([this] { return parts_.deviceSwitch.GetDeviceState(); },
-                    [this](uint8_t state) { ports_.windows.PostMessage(window_, WM_DEVICE_STATE, state, 0); }) {}
+                    [this](uint8_t state) { ports_.windows.PostToWindow(window_, WM_DEVICE_STATE, state, 0); }) {}
 
-OwnedHandle CTrayDlg::LoadIcon(int resourceId) {
-  return OwnedHandle(ports_.trayIcons.LoadIcon(resourceId),
+OwnedHandle CTrayDlg::LoadTrayIcon(int resourceId) {
+  return OwnedHandle(ports_.trayIcons.LoadIconResource(resourceId),
                      [&icons = ports_.trayIcons](OsHandle icon) { icons.DestroyIcon(icon); });
 }
 
 int CTrayDlg::OnCreate(OsHandle window) {
   window_ = window;
-  m_hIconActive = LoadIcon(IDI_TRAY_ACTIVE);
-  m_hIconIdle = LoadIcon(IDI_TRAY_IDLE);
+  m_hIconActive = LoadTrayIcon(IDI_TRAY_ACTIVE);
+  m_hIconIdle = LoadTrayIcon(IDI_TRAY_IDLE);
   m_nid = NotifyIconData{};
   m_nid.window = window_;
   m_nid.id = kTrayIconId;

@@ -110,7 +110,7 @@ class CTrayDlg final : public DialogProcedure {
   const char* Text(LanguageText which) const { return parts_.strings.Text(which); }
   void Debug(const char* text) { ports_.debug.Output(text); }
   void Hide() { ports_.windows.ShowWindow(window_, kSwHide); }
-  OwnedHandle LoadIcon(int resourceId);
+  OwnedHandle LoadTrayIcon(int resourceId);
 
   TrayDialogPorts ports_;
   TrayDialogParts parts_;

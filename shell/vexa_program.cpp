@@ -44,7 +44,7 @@ int VexaProgram::InitInstance(const char* commandLine) {
   }
   bool alreadyRunning = false;
   NamedMutexes& mutexes = ports_.mutexes;
-  instanceMutex_ = OwnedHandle(mutexes.CreateMutex(kMutexName, true, alreadyRunning),
+  instanceMutex_ = OwnedHandle(mutexes.CreateNamedMutex(kMutexName, true, alreadyRunning),
                                [&mutexes](OsHandle mutex) { mutexes.CloseMutex(mutex); });
   // The instance that runs keeps the device.
   if (alreadyRunning) return 0;

@@ -12,7 +12,7 @@ constexpr uint32_t kWmCommand = 0x0111;
 const char* kNotifyNames[] = {"add", "modify", "delete"};
 }  // namespace
 
-OsHandle SimDesktop::LoadIcon(int resourceId) {
+OsHandle SimDesktop::LoadIconResource(int resourceId) {
   const OsHandle icon = nextHandle_++;
   icons_[icon] = resourceId;
   log_.Add(FormatText("LoadIcon %d", resourceId));
@@ -84,7 +84,7 @@ void SimDesktop::TrackPopupMenu(OsHandle menu, uint32_t flags, ScreenPoint at, O
   const bool offered = std::any_of(shown.items.begin(), shown.items.end(), [&](const SimMenuItem& item) {
     return item.id == chosen && (item.flags & (kMfGrayed | kMfSeparator)) == 0;
   });
-  if (offered) poster_.PostMessage(owner, kWmCommand, chosen, 0);
+  if (offered) poster_.PostToWindow(owner, kWmCommand, chosen, 0);
 }
 
 void SimDesktop::DestroyMenu(OsHandle menu) {
@@ -103,7 +103,7 @@ int SimDesktop::RunDialog(int templateId, OsHandle owner, std::span<const Contro
   return answer;
 }
 
-OsHandle SimNamedMutexes::CreateMutex(const char* name, bool /*initialOwner*/, bool& alreadyExists) {
+OsHandle SimNamedMutexes::CreateNamedMutex(const char* name, bool /*initialOwner*/, bool& alreadyExists) {
   alreadyExists = std::any_of(handles_.begin(), handles_.end(), [&](const auto& open) { return open.second == name; });
   const OsHandle mutex = nextHandle_++;
   handles_[mutex] = name;

@@ -51,7 +51,7 @@ class SimDesktop final : public TrayIcons, public PopupMenus, public Cursor, pub
   // Choices made in a tracked menu arrive as WM_COMMAND posted to its owner.
   SimDesktop(DialogWindows& poster, SimUiLog& log) : poster_(poster), log_(log) {}
 
-  OsHandle LoadIcon(int resourceId) override;
+  OsHandle LoadIconResource(int resourceId) override;
   void DestroyIcon(OsHandle icon) override;
   bool NotifyIcon(uint32_t message, const NotifyIconData& data) override;
 
@@ -98,7 +98,7 @@ class SimDesktop final : public TrayIcons, public PopupMenus, public Cursor, pub
 // Named mutexes shared by the simulated processes of one session.
 class SimNamedMutexes final : public NamedMutexes {
  public:
-  OsHandle CreateMutex(const char* name, bool initialOwner, bool& alreadyExists) override;
+  OsHandle CreateNamedMutex(const char* name, bool initialOwner, bool& alreadyExists) override;
   void CloseMutex(OsHandle mutex) override;
   size_t OpenHandles() const { return handles_.size(); }
 

@@ -135,7 +135,7 @@ void SimDialogWindow::SetControlText(OsHandle /*dialog*/, int controlId, const c
   log_.Add(FormatText("SetControlText %d %s", controlId, text != nullptr ? text : ""));
 }
 
-bool SimDialogWindow::PostMessage(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+bool SimDialogWindow::PostToWindow(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (ended_ || window != window_) return false;
   queue_.push_back({window, message, wParam, lParam});

@@ -56,7 +56,7 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   void SetForegroundWindow(OsHandle window) override;
   void EnableControl(OsHandle dialog, int controlId, bool enable) override;
   void SetControlText(OsHandle dialog, int controlId, const char* text) override;
-  bool PostMessage(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  bool PostToWindow(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
   OsHandle Window() const { return window_; }
   bool Visible() const { return visible_; }

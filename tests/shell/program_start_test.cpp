@@ -27,7 +27,7 @@ TEST(ProgramStart, CommandLine) {
     ProgramRig rig;
     // Another instance runs: the command line is handled before that matters.
     bool exists = false;
-    rig.mutexes.CreateMutex(kMutexName, true, exists);
+    rig.mutexes.CreateNamedMutex(kMutexName, true, exists);
     EXPECT_EQ(rig.program->InitInstance(c.commandLine), 1);
     EXPECT_EQ(rig.program->ExitInstance(), 0);
     const std::vector<std::string> expected =
@@ -43,7 +43,7 @@ TEST(ProgramStart, CommandLine) {
 TEST_F(ProgramStartTest, ASecondInstanceEndsSilently) {
   PlugMiniMonitor();
   bool exists = false;
-  const OsHandle running = mutexes.CreateMutex(kMutexName, true, exists);
+  const OsHandle running = mutexes.CreateNamedMutex(kMutexName, true, exists);
   EXPECT_EQ(program->InitInstance(""), 0);
   EXPECT_EQ(mutexes.OpenHandles(), 2u);
   EXPECT_EQ(program->ExitInstance(), 0);
