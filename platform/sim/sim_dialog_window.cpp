@@ -99,6 +99,9 @@ intptr_t SimDialogWindow::RunModal(int templateId, DialogProcedure& procedure) {
     script_.pop_front();
     step(procedure);
   }
+  // The dialog is destroyed: with the process ended or the dialog returned,
+  // nothing answers its messages any more.
+  windows_.CloseWindow(window_);
   return 0;
 }
 
