@@ -124,8 +124,9 @@ TEST_F(SystemEventsTest, SuspendingIn1To1RestoresTheSavedMode) {
   dialog.Deliver(kWmCommand, IDC_BUTTON1);
   dialog.Deliver(kWmPowerBroadcast, kPbtApmSuspend);
   RunProgram();
-  ASSERT_EQ(PrimaryRequests().size(), 2u);
-  const DevMode& restore = PrimaryRequests()[1];
+  const std::vector<DevMode> requests = PrimaryRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  const DevMode& restore = requests[1];
   EXPECT_EQ(restore.fields, 0x5C0000u);
   EXPECT_EQ((std::vector<uint32_t>{restore.pelsWidth, restore.pelsHeight, restore.displayFrequency, restore.bitsPerPel}),
             (std::vector<uint32_t>{1024, 768, 60, 32}));
