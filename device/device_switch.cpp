@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "platform/text_format.h"
 
@@ -58,7 +57,7 @@ char CDeviceSwitch::GetDriveLetter() {
   return letter;
 }
 
-BOOL CDeviceSwitch::FindDeviceDrive(const char* id, char* letter) {
+int CDeviceSwitch::FindDeviceDrive(const char* id, char* letter) {
   const uint32_t mask = ports_.drives.LogicalDrives();
   char found = 0;
   for (int index = kFirstExaminedDrive; index <= kLastDrive && found == 0; ++index) {
@@ -77,24 +76,24 @@ OsHandle CDeviceSwitch::OpenDrive(char letter) {
   return ports_.drives.OpenDrive(path.c_str());
 }
 
-BOOL CDeviceSwitch::IsDeviceDrive(char letter, const char* id) {
+int CDeviceSwitch::IsDeviceDrive(char letter, const char* id) {
   std::string wanted = id;
   std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
   const OsHandle drive = OpenDrive(letter);
   if (drive == kInvalidHandle) return 0;
   DriveIdAnswer answer{};
-  BOOL result = 0;
+  int result = 0;
   if (QueryDriveId(drive, answer) != 0) {
     // The device fills at most 16 of the 24 bytes, but a disk that filled
     // them all must not make us read past the answer.
-    const size_t length = strnlen(reinterpret_cast<const char*>(answer.data()), answer.size());
-    result = std::string(reinterpret_cast<const char*>(answer.data()), length) == wanted ? 1 : 0;
+    const auto end = std::find(answer.begin(), answer.end(), uint8_t{0});
+    result = std::string(answer.begin(), end) == wanted ? 1 : 0;
   }
   ports_.drives.CloseDrive(drive);
   return result;
 }
 
-BOOL CDeviceSwitch::QueryDriveId(OsHandle drive, DriveIdAnswer& answer) {
+int CDeviceSwitch::QueryDriveId(OsHandle drive, DriveIdAnswer& answer) {
   const ScsiCdb identity{0xCC};
   ScsiReply reply;
   const ScsiRequest request = VendorRequest(identity, kScsiIoctlDataIn, answer.data(), 16);
@@ -113,7 +112,7 @@ int CDeviceSwitch::SendScsiCommand(OsHandle drive, uint8_t* data, int length, co
   return 0;
 }
 
-BOOL CDeviceSwitch::SwitchToMiniMonitor() {
+int CDeviceSwitch::SwitchToMiniMonitor() {
   const char letter = GetDriveLetter();
   ports_.console.Write(FormatText("%d\n", letter));
   if (letter == 0) return 0;
@@ -125,7 +124,7 @@ BOOL CDeviceSwitch::SwitchToMiniMonitor() {
   return 1;
 }
 
-BOOL CDeviceSwitch::Trans2Minimonitor() {
+int CDeviceSwitch::Trans2Minimonitor() {
   ports_.console.Write("Trans2Minimonitor entry!");
   for (int attempt = 0; attempt < kBulkWaitAttempts; ++attempt) {
     ports_.clock.Sleep(kBulkWaitMs);
@@ -135,7 +134,7 @@ BOOL CDeviceSwitch::Trans2Minimonitor() {
   return 0;
 }
 
-BOOL CDeviceSwitch::FindBulkDevice() {
+int CDeviceSwitch::FindBulkDevice() {
   const std::string commandLine =
       FormatText("%s find %s", DevconTool(probes_.IsWindows64()), kQuotedBulkHardwareId);
   std::string output;
@@ -149,7 +148,7 @@ BOOL CDeviceSwitch::FindBulkDevice() {
   return ParseFindOutput(output);
 }
 
-BOOL CDeviceSwitch::ParseFindOutput(const std::string& text) {
+int CDeviceSwitch::ParseFindOutput(const std::string& text) {
   if (debugLog_) ports_.console.Write(text);
   return text.find("No matching") == std::string::npos && text.find("found") != std::string::npos ? 1 : 0;
 }

@@ -56,15 +56,15 @@ class CDeviceSwitch {
   int SetDeviceMode(int mode);
   uint8_t GetDeviceState();
   char GetDriveLetter();
-  BOOL FindDeviceDrive(const char* id, char* letter);
-  BOOL IsDeviceDrive(char letter, const char* id);
-  BOOL QueryDriveId(OsHandle drive, DriveIdAnswer& answer);
+  int FindDeviceDrive(const char* id, char* letter);
+  int IsDeviceDrive(char letter, const char* id);
+  int QueryDriveId(OsHandle drive, DriveIdAnswer& answer);
   // 1 when drive is the invalid handle (nothing sent), else 0.
   int SendScsiCommand(OsHandle drive, uint8_t* data, int length, const ScsiCdb& cdb);
-  BOOL SwitchToMiniMonitor();
-  BOOL Trans2Minimonitor();
-  BOOL FindBulkDevice();
-  BOOL ParseFindOutput(const std::string& text);
+  int SwitchToMiniMonitor();
+  int Trans2Minimonitor();
+  int FindBulkDevice();
+  int ParseFindOutput(const std::string& text);
 
  private:
   OsHandle OpenDrive(char letter);

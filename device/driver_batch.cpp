@@ -39,7 +39,7 @@ bool DriverBatch::WriteBatch(const char* batchFile, const std::string& line) {
   return file->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-BOOL DriverBatch::InstallDevice(const char* batchFile, const char* infFile, const char* hardwareId, int update) {
+int DriverBatch::InstallDevice(const char* batchFile, const char* infFile, const char* hardwareId, int update) {
   const std::string line = FormatText("%s %s %s %s\n", DevconTool(probes_.IsWindows64()),
                                       update != 0 ? "update" : "install", infFile, hardwareId);
   if (!WriteBatch(batchFile, line)) {
@@ -52,7 +52,7 @@ BOOL DriverBatch::InstallDevice(const char* batchFile, const char* infFile, cons
   return 1;
 }
 
-BOOL DriverBatch::RemoveDevice(const char* batchFile, const char* hardwareId, int recursive) {
+int DriverBatch::RemoveDevice(const char* batchFile, const char* hardwareId, int recursive) {
   const std::string line = FormatText("%s %s %s %s\n", DevconTool(probes_.IsWindows64()), "remove",
                                       recursive != 0 ? "-r" : "", hardwareId);
   if (!WriteBatch(batchFile, line)) {

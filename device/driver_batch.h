@@ -33,9 +33,9 @@ class DriverBatch {
       : ports_(ports), probes_(probes), debugLog_(debugLog) {}
 
   // Writes and runs "<tool> update|install <inf> <id>": 1 when the batch could be started.
-  BOOL InstallDevice(const char* batchFile, const char* infFile, const char* hardwareId, int update);
+  int InstallDevice(const char* batchFile, const char* infFile, const char* hardwareId, int update);
   // Writes and runs "<tool> remove -r <id>" ("-r" left out when not recursive).
-  BOOL RemoveDevice(const char* batchFile, const char* hardwareId, int recursive);
+  int RemoveDevice(const char* batchFile, const char* hardwareId, int recursive);
   // Deletes "<W>\inf\<inf>", "<W>\system32\drivers\<P><stem>.sys" and
   // "<W>\system32\<P><stem>.dll", W the Windows directory, P "64" on 64-bit
   // Windows; failures are ignored.

@@ -75,7 +75,7 @@ void DriverCheck::LogRegistryError(int point) {
   ports_.console.Write(FormatText("Error--%s[%d]\n", __FILE__, point));
 }
 
-BOOL DriverCheck::FindBulkDriver() {
+int DriverCheck::FindBulkDriver() {
   ports_.debug.Output("=====FindBulkDriver===== \r\n");
   std::unique_ptr<ExistingKey> usbKey = ports_.registryLookup.OpenLocalMachineKey(kBulkDriverKey, KeyAccess::Read);
   if (usbKey == nullptr) {
@@ -99,7 +99,7 @@ BOOL DriverCheck::FindBulkDriver() {
   }
 }
 
-BOOL DriverCheck::InstallBulkDriver() {
+int DriverCheck::InstallBulkDriver() {
   ports_.debug.Output("=====InstallBulkDriver===== \r\n");
   CDeviceSwitch deviceSwitch(switchPorts_, probes_, deviceMode_, debugLog_);
   const char* title = probes_.Variant().messageTitle;
@@ -129,7 +129,7 @@ BOOL DriverCheck::InstallBulkDriver() {
   return 1;
 }
 
-BOOL DriverCheck::InstallMirrorDriver() {
+int DriverCheck::InstallMirrorDriver() {
   if (batch_.InstallDevice(kMirrorBatchFile, kMirrorInf, kMirrorHardwareId, 0) == 0) {
     ports_.messageBoxes.ShowMessage("Install Vexa VGA Driver fail!", probes_.Variant().messageTitle, kMbOk);
     return 0;
@@ -137,7 +137,7 @@ BOOL DriverCheck::InstallMirrorDriver() {
   return 1;
 }
 
-BOOL DriverCheck::RebootSystem(int shutdown) {
+int DriverCheck::RebootSystem(int shutdown) {
   uint32_t error = 0;
   if (!ports_.shutdown.EnablePrivilege(kShutdownPrivilege, error) || error != 0) return 0;
   const uint32_t flags = (shutdown == 0 ? kEwxReboot : kEwxShutdown) | kEwxForce;
@@ -166,7 +166,7 @@ void DriverCheck::SetGraphicsEmulation(int on) {
 int DriverCheck::UninstallDrivers() {
   batch_.RemoveDevice(kMirrorBatchFile, kMirrorHardwareId, 1);
   batch_.DeleteDriverFiles(kMirrorInf, kMirrorDriverStem);
-  const DWORD error = probes_.LaunchDetached(kPackageUninstaller, kIdlePriorityClass, kPackageUninstaller);
+  const uint32_t error = probes_.LaunchDetached(kPackageUninstaller, kIdlePriorityClass, kPackageUninstaller);
   if (error != 0) return static_cast<int>(error);
   probes_.DeleteSelf();
   ports_.messageBoxes.ShowMessage("Please wait...", "Uninstall", kMbOk);

@@ -54,11 +54,11 @@ class DriverCheck {
 
   // Nonzero when the tray dialog may be created.
   int CheckDriver();
-  BOOL FindBulkDriver();
-  BOOL InstallBulkDriver();
-  BOOL InstallMirrorDriver();
+  int FindBulkDriver();
+  int InstallBulkDriver();
+  int InstallMirrorDriver();
   // 0 reboots, nonzero shuts down; nonzero when Windows took the request.
-  BOOL RebootSystem(int shutdown);
+  int RebootSystem(int shutdown);
   void SetGraphicsEmulation(int on);
   // 0, or the system error code when the package uninstaller can't be started.
   int UninstallDrivers();

@@ -13,9 +13,6 @@
 
 namespace vexa {
 
-using BOOL = int;
-using DWORD = uint32_t;
-
 // Where the tray program and the uninstaller differ in these operations.
 struct ProgramVariant {
   // Title of the program's message boxes; null for plain boxes with Windows'
@@ -42,24 +39,24 @@ class PlatformProbes {
   PlatformProbes(const ProbePorts& ports, ProgramVariant variant) : ports_(ports), variant_(variant) {}
 
   // Nonzero when this is a 32-bit process on 64-bit Windows.
-  BOOL IsWow64();
+  int IsWow64();
   // Whether Windows itself is 64-bit: always for a 64-bit build, else IsWow64.
   // Tool names, registry paths, service keys and driver file names follow it.
   bool IsWindows64();
   // Logs the Windows version; 0 on every version.
-  BOOL IsExtensionAvailable();
+  int IsExtensionAvailable();
   // Runs a command hidden until it ends: 1 when it could be started.
-  BOOL MyhellExecute(const char* commandLine);
+  int MyhellExecute(const char* commandLine);
   // Runs a command hidden until it ends and collects what it wrote; false
   // (with the system error code) when it can't be started.
   bool RunHidden(const char* commandLine, std::string& output, uint32_t& error);
   // Starts a program hidden on its own at the priority class: 0, or the
   // system error code. normalFile, when given, gets normal attributes just
   // before the program is let go.
-  DWORD LaunchDetached(const char* commandLine, uint32_t priorityClass, const char* normalFile = nullptr);
+  uint32_t LaunchDetached(const char* commandLine, uint32_t priorityClass, const char* normalFile = nullptr);
   // Starts the deletion of the program's own file: 0, 1 (own path or
   // interpreter unknown), 2 (no short path), or the system error code.
-  DWORD DeleteSelf();
+  uint32_t DeleteSelf();
 
   const ProgramVariant& Variant() const { return variant_; }
 

@@ -201,7 +201,7 @@ TEST_F(DeviceSwitchTest, SendScsiCommandReportsOnlyTheInvalidHandle) {
 TEST_F(DeviceSwitchTest, FinderOutputJudgements) {
   struct Case {
     const char* text;
-    BOOL found;
+    int found;
   };
   const Case cases[] = {
       {"No matching devices found.\r\n", 0},

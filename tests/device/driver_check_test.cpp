@@ -34,7 +34,7 @@ TEST(DriverCheck, BulkDriverMarker) {
   struct Case {
     const char* name;
     std::function<void(sim::SimPc&)> setUp;
-    BOOL found;
+    int found;
     const char* logged;
   };
   const std::vector<Case> cases = {
@@ -234,7 +234,7 @@ TEST(DriverCheck, RebootSystem) {
     bool failToken;
     uint32_t adjustError;
     int shutdown;
-    BOOL result;
+    int result;
     std::vector<uint32_t> requests;
   };
   const Case cases[] = {

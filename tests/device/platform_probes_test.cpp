@@ -18,7 +18,7 @@ TEST(PlatformProbes, Wow64AndWindows64) {
   struct Case {
     SimBitness bitness;
     bool kernelHasProbe;
-    BOOL wow64;
+    int wow64;
     bool windows64;
   };
   const Case cases[] = {
@@ -157,7 +157,7 @@ TEST(PlatformProbes, DeleteSelfFailures) {
   struct Case {
     const char* name;
     std::function<void(sim::SimPc&)> fault;
-    DWORD result;
+    uint32_t result;
   };
   const std::vector<Case> cases = {
       {"no interpreter variable", [](sim::SimPc& pc) { pc.processes.environment.clear(); }, 1},
