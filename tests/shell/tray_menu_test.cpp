@@ -30,38 +30,17 @@ TEST(TrayMenu, ContentsByDeviceStateAndMode) {
   const SimMenuItem show{kMfString, SWM_SHOW, "Show..."};
   const SimMenuItem about{kMfString, IDM_ABOUTBOX, "About..."};
   const SimMenuItem exit{kMfString, SWM_EXIT, "E&xit"};
+  const SimMenuItem fullGrayed{kMfGrayed, SWM_MIRROR_FULL_SCREEN, "Full Screen Mirror"};
+  const SimMenuItem full{kMfString, SWM_MIRROR_FULL_SCREEN, "Full Screen Mirror"};
+  const SimMenuItem oneGrayed{kMfGrayed, SWM_ONE_TO_ONE, "1:1 Resolution"};
+  const SimMenuItem one{kMfString, SWM_ONE_TO_ONE, "1:1 Resolution"};
   const std::vector<Case> cases = {
-      {"streaming, full screen",
-       [](ProgramRig&) {},
-       false,
-       {{kMfGrayed, SWM_MIRROR_FULL_SCREEN, "Full Screen Mirror"},
-        {kMfString, SWM_ONE_TO_ONE, "1:1 Resolution"},
-        kSeparator,
-        hide,
-        about,
-        kSeparator,
-        exit},
-       SWM_MIRROR_FULL_SCREEN},
-      {"streaming, 1:1",
-       [](ProgramRig& rig) { rig.dialog.Deliver(kWmCommand, IDC_BUTTON1); },
-       false,
-       {{kMfString, SWM_MIRROR_FULL_SCREEN, "Full Screen Mirror"},
-        {kMfGrayed, SWM_ONE_TO_ONE, "1:1 Resolution"},
-        kSeparator,
-        show,
-        about,
-        kSeparator,
-        exit},
-       SWM_ONE_TO_ONE},
+      {"streaming, full screen", [](ProgramRig&) {}, false,
+       {fullGrayed, one, kSeparator, hide, about, kSeparator, exit}, SWM_MIRROR_FULL_SCREEN},
+      {"streaming, 1:1", [](ProgramRig& rig) { rig.dialog.Deliver(kWmCommand, IDC_BUTTON1); }, false,
+       {full, oneGrayed, kSeparator, show, about, kSeparator, exit}, SWM_ONE_TO_ONE},
       {"hidden", [](ProgramRig& rig) { rig.dialog.Deliver(kWmSysCommand, kScMinimize); }, false,
-       {{kMfGrayed, SWM_MIRROR_FULL_SCREEN, "Full Screen Mirror"},
-        {kMfString, SWM_ONE_TO_ONE, "1:1 Resolution"},
-        kSeparator,
-        show,
-        about,
-        kSeparator,
-        exit},
-       SWM_MIRROR_FULL_SCREEN},
+       {fullGrayed, one, kSeparator, show, about, kSeparator, exit}, SWM_MIRROR_FULL_SCREEN},
       {"mass storage", [](ProgramRig&) {}, true, {hide, about, kSeparator, exit}, std::nullopt},
   };
   for (const Case& c : cases) {
