@@ -70,12 +70,10 @@ class VexaProgram {
   }
 
   const std::string& WorkDir() const { return workDir_; }
-  const AppSettings& Settings() const { return settings_; }
   const UiState& Ui() const { return ui_; }
   const LanguageStrings& Strings() const { return strings_; }
   const CaptureState& Capture() const { return capture_; }
   int CurrentDeviceMode() const { return deviceMode_.load(); }
-  CaptureEngine& Engine() { return engine_; }
 
  private:
   // The device parts take the settings' debug switch, known once they are loaded.
