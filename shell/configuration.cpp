@@ -11,7 +11,7 @@ std::optional<std::string> BuildPath(std::string_view workDir, std::initializer_
     path += part;
   }
   // A cut path would name another file.
-  if (path.size() >= kPathBufferSize) return std::nullopt;
+  if (path.size() >= kWorkPathSize) return std::nullopt;
   return path;
 }
 

@@ -14,11 +14,11 @@ namespace vexa {
 // The working directory is read into a buffer of this size.
 inline constexpr size_t kWorkDirSize = 260;
 // Paths built from the working directory have at most 279 characters.
-inline constexpr size_t kPathBufferSize = 280;
+inline constexpr size_t kWorkPathSize = 280;
 
 // workDir followed by each part after a backslash (also when workDir ends in
 // one; Windows reads the pair as one); nullopt when the path would not fit
-// in kPathBufferSize with its null.
+// in kWorkPathSize with its null.
 std::optional<std::string> BuildPath(std::string_view workDir, std::initializer_list<std::string_view> parts);
 
 // Reads the working directory into workDir, the settings file found there

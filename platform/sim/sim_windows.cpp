@@ -36,6 +36,18 @@ intptr_t SimWindows::Send(OsHandle window, uint32_t message, uintptr_t wParam, i
   return pending.result;
 }
 
+void SimWindows::CloseWindow(OsHandle window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  windows_.erase(window);
+  std::erase_if(queue_, [&](Pending* pending) {
+    if (pending->message.window != window) return false;
+    pending->result = 0;
+    pending->done = true;
+    return true;
+  });
+  changed_.notify_all();
+}
+
 int SimWindows::PumpMessages() {
   int count = 0;
   for (;;) {

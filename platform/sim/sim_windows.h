@@ -29,6 +29,9 @@ class SimWindows final : public WindowMessages {
   // Creates a window owned by the calling thread.
   OsHandle OpenWindow(Handler handler);
   intptr_t Send(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  // Destroys a window: messages waiting for it, and any sent later, return 0
+  // at once, as a send to a window that is gone does.
+  void CloseWindow(OsHandle window);
   // Handles the messages other threads have sent to the calling thread's
   // windows; returns how many were handled.
   int PumpMessages();

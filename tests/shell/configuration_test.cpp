@@ -68,7 +68,7 @@ TEST_F(ConfigurationTest, ALanguagePathThatDoesNotFitFailsTheLoad) {
   pc.environment.userLangId = 0x0416;
   Write(dir + "\\vexadisplay.ini", "[Settings]\r\nChip=CH_01\r\n");
   const std::string languagePath = dir + "\\language\\Portuguese.txt";
-  Write(languagePath.substr(0, kPathBufferSize - 1), "[OSD_STR]\r\nexit=Cut\r\n");
+  Write(languagePath.substr(0, kWorkPathSize - 1), "[OSD_STR]\r\nexit=Cut\r\n");
   EXPECT_EQ(Load(), 0);
   EXPECT_EQ(settings.settingsValid, 1) << "the settings come first";
   EXPECT_EQ(strings.Text(LanguageText::kExit), nullptr);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/capture_thread.h"
+#include "platform/window_messages.h"
+
+namespace vexa {
+
+// Private messages of the tray dialog (WM_ORG_RESOLUTION comes from the engine).
+inline constexpr uint32_t WM_TRAY_NOTIFY = kWmUser + 1;
+inline constexpr uint32_t WM_STREAM_STATE = kWmUser + 2;
+// A device-change worker's probe: wParam the state byte. The dialog's own
+// thread applies it, so the controls and the exit stay on that thread.
+inline constexpr uint32_t WM_DEVICE_STATE = kWmUser + 4;
+
+// Windows messages the dialog handles, with the values of the Windows API.
+inline constexpr uint32_t kWmDestroy = 0x0002;
+inline constexpr uint32_t kWmClose = 0x0010;
+inline constexpr uint32_t kWmQueryEndSession = 0x0011;
+inline constexpr uint32_t kWmContextMenu = 0x007B;
+inline constexpr uint32_t kWmDisplayChange = 0x007E;
+inline constexpr uint32_t kWmCommand = 0x0111;
+inline constexpr uint32_t kWmSysCommand = 0x0112;
+inline constexpr uint32_t kWmLButtonDown = 0x0201;
+inline constexpr uint32_t kWmLButtonDblClk = 0x0203;
+inline constexpr uint32_t kWmRButtonDown = 0x0204;
+inline constexpr uint32_t kWmPowerBroadcast = 0x0218;
+inline constexpr uint32_t kWmDeviceChange = 0x0219;
+
+inline constexpr uintptr_t kScMinimize = 0xF020;
+inline constexpr uintptr_t kDbtDeviceArrival = 0x8000;
+inline constexpr uintptr_t kDbtDeviceQueryRemove = 0x8001;
+inline constexpr uintptr_t kDbtDeviceRemoveComplete = 0x8004;
+
+// Power events (wParam of WM_POWERBROADCAST).
+inline constexpr uintptr_t kPbtApmQuerySuspend = 0;
+inline constexpr uintptr_t kPbtApmSuspend = 4;
+inline constexpr uintptr_t kPbtApmStandby = 5;
+inline constexpr uintptr_t kPbtApmResumeStandby = 8;
+inline constexpr uintptr_t kPbtApmBatteryLow = 9;
+
+// Commands of the tray menu and the dialog's buttons.
+inline constexpr uint32_t IDM_ABOUTBOX = 16;
+inline constexpr uint32_t SWM_SHOW = 0x8001;
+inline constexpr uint32_t SWM_HIDE = 0x8002;
+inline constexpr uint32_t SWM_EXIT = 0x8003;
+inline constexpr uint32_t SWM_MIRROR_FULL_SCREEN = 0x8006;
+inline constexpr uint32_t SWM_ONE_TO_ONE = 0x800B;
+inline constexpr int IDC_MIRROR_FULL_SCREEN = 1002;
+inline constexpr int IDC_EXIT = 1006;
+inline constexpr int IDC_BUTTON1 = 1007;
+
+// Resources: dialog templates, icons, the reboot prompt's text.
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_TRAY_DIALOG = 102;
+inline constexpr int IDD_REBOOT = 132;
+inline constexpr int IDR_MAINFRAME = 128;
+inline constexpr int IDI_TRAY_IDLE = 129;
+inline constexpr int IDI_TRAY_ACTIVE = 130;
+inline constexpr int IDC_REBOOT_TEXT = 1001;
+
+inline constexpr uint32_t kTrayIconId = 128;
+inline constexpr char kTrayTip[] = "Vexa Display";
+inline constexpr char kMutexName[] = "VexaDisplay.exe";
+
+}  // namespace vexa
