@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/resource.h"
 #include "engine/capture_thread.h"
 #include "platform/window_messages.h"
 
@@ -47,18 +48,8 @@ inline constexpr uint32_t SWM_HIDE = 0x8002;
 inline constexpr uint32_t SWM_EXIT = 0x8003;
 inline constexpr uint32_t SWM_MIRROR_FULL_SCREEN = 0x8006;
 inline constexpr uint32_t SWM_ONE_TO_ONE = 0x800B;
-inline constexpr int IDC_MIRROR_FULL_SCREEN = 1002;
-inline constexpr int IDC_EXIT = 1006;
-inline constexpr int IDC_BUTTON1 = 1007;
-
-// Resources: dialog templates, icons, the reboot prompt's text.
-inline constexpr int IDD_ABOUTBOX = 100;
-inline constexpr int IDD_TRAY_DIALOG = 102;
-inline constexpr int IDD_REBOOT = 132;
-inline constexpr int IDR_MAINFRAME = 128;
-inline constexpr int IDI_TRAY_IDLE = 129;
-inline constexpr int IDI_TRAY_ACTIVE = 130;
-inline constexpr int IDC_REBOOT_TEXT = 1001;
+// The buttons' control ids (IDC_...) and the resources' ids are those of the
+// resource script, in common/resource.h.
 
 inline constexpr uint32_t kTrayIconId = 128;
 inline constexpr char kTrayTip[] = "Vexa Display";
