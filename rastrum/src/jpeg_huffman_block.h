@@ -40,40 +40,32 @@ RASTRUM_HUFFMAN_INLINE void Put(BitWriter& w, uint32_t code, int length) {
   w.freeBits = 64 - rest;
 }
 
-// Appends a symbol's code followed by a coefficient's magnitude category
-// bits (T.81 F.1.2.1): the value itself, or value - 1 when negative, both
-// without branches since signs are random.
-RASTRUM_HUFFMAN_INLINE void PutCoded(BitWriter& w, const HuffmanCodes& codes, int symbolBase, int value,
-                                     int category) {
-  const int sign = value >> 31;
-  const uint32_t bits = static_cast<uint32_t>(value + sign) & ((1u << category) - 1);
-  const int symbol = symbolBase | category;
-  Put(w, (static_cast<uint32_t>(codes.code[symbol]) << category) | bits, codes.length[symbol] + category);
-}
-
-RASTRUM_HUFFMAN_INLINE int NonzeroCategory(int value) {
-  const int sign = value >> 31;
-  return 32 - __builtin_clz(static_cast<uint32_t>((value ^ sign) - sign));
+// Appends the code of the symbol (run, category of value) followed by the
+// value's category bits, both from tables: signs and sizes are random, so
+// nothing here branches.
+RASTRUM_HUFFMAN_INLINE void PutCoded(BitWriter& w, const HuffmanCodes& codes, int run, int value) {
+  const int index = value & (kValueBitsSize - 1);
+  const int symbol = (run << 4) | kValueBits.category[index];
+  Put(w, codes.code[symbol] | kValueBits.bits[index], codes.length[symbol]);
 }
 
 RASTRUM_HUFFMAN_INLINE void EncodeBlockInline(BitWriter& w, const int16_t zigzag[64], uint64_t nonzero,
                                               int& dcPredictor, const HuffmanCodes& dc, const HuffmanCodes& ac) {
   const int diff = zigzag[0] - dcPredictor;
   dcPredictor = zigzag[0];
-  PutCoded(w, dc, 0, diff, diff == 0 ? 0 : NonzeroCategory(diff));
+  PutCoded(w, dc, 0, diff);
 
   uint64_t remaining = nonzero & ~1ull;
-  int last = 0;
+  int next = 1;  // the position after the last coded coefficient
   while (remaining != 0) {
     const int k = __builtin_ctzll(remaining);
     remaining &= remaining - 1;
-    int run = k - last - 1;
+    int run = k - next;
     for (; run > 15; run -= 16) Put(w, ac.code[0xF0], ac.length[0xF0]);
-    const int value = zigzag[k];
-    PutCoded(w, ac, run << 4, value, NonzeroCategory(value));
-    last = k;
+    PutCoded(w, ac, run, zigzag[k]);
+    next = k + 1;
   }
-  if (last != 63) Put(w, ac.code[0x00], ac.length[0x00]);
+  if (next != 64) Put(w, ac.code[0x00], ac.length[0x00]);
 }
 
 inline void EncodeMcuInline(BitWriter& writer, const int16_t zigzag[kMcuBlocks * 64],
