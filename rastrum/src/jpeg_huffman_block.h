@@ -16,10 +16,23 @@ namespace rastrum {
 namespace {
 
 RASTRUM_HUFFMAN_INLINE void WriteWord(BitWriter& w, uint64_t word) {
-  if (w.end - w.out >= 16 && !HasFfByte(word)) {
-    const uint64_t bigEndian = __builtin_bswap64(word);
-    std::memcpy(w.out, &bigEndian, 8);
-    w.out += 8;
+  if (w.end - w.out >= 16) {
+    if (!HasFfByte(word)) {
+      const uint64_t bigEndian = __builtin_bswap64(word);
+      std::memcpy(w.out, &bigEndian, 8);
+      w.out += 8;
+      return;
+    }
+    // Room for every byte stuffed is there, so each byte is written with a
+    // 0x00 after it that the next byte overwrites unless the byte was 0xFF:
+    // no branch on the data.
+    #pragma GCC unroll 8
+    for (int i = 7; i >= 0; --i) {
+      const uint8_t byte = static_cast<uint8_t>(word >> (8 * i));
+      w.out[0] = byte;
+      w.out[1] = 0;
+      w.out += 1 + (byte == 0xFF);
+    }
     return;
   }
   uint8_t* next = WriteBytesChecked(w.out, w.end, word, 8);
