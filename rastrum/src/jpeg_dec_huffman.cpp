@@ -1,5 +1,6 @@
 #include "jpeg_dec_huffman.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "jpeg_dec_zigzag.h"
@@ -54,12 +55,19 @@ struct LocalBits {
   void Ensure() {
     if (reinterpret_cast<uintptr_t>(cursor) <= wordEnd) {
       const uint64_t next = LoadBigEndian64(cursor);
-      if (!HasFfByte(next)) {
+      const uint64_t ff = FfByteFlags(next);
+      if (ff == 0) {
         bits |= next >> count;
         cursor += (63 - count) >> 3;
         count |= 56;
         return;
       }
+      // The bytes before the first flagged one need no unstuffing; the
+      // bytewise refill below starts at the 0xFF only if they do not suffice.
+      const int32_t bytes = std::min(__builtin_clzll(ff) >> 3, (63 - count) >> 3);
+      bits |= (next & ~(~0ull >> (8 * bytes))) >> count;
+      cursor += bytes;
+      count += 8 * bytes;
     }
     if (count >= kPairBits) return;
     Store();
