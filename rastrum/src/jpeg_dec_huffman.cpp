@@ -94,15 +94,14 @@ struct LocalBits {
   // For a kLongCode entry: the slow entry of the code at the reader's
   // position, or 0 for a code the table does not hold.
   int32_t LookUpLong(const HuffmanTable& table) const {
-    for (int32_t length = kLookaheadBits + 1; length <= 16; ++length) {
-      const int32_t code = static_cast<int32_t>(bits >> (64 - length));
-      if (code <= table.maxCode[length]) {
-        const int32_t index = table.valueOffset[length] + code;
-        if (index < 0 || index >= table.valueCount) return 0;
-        return table.values[index] << 16 | kSlowEntry | length;
-      }
-    }
-    return 0;
+    // Counted rather than searched: which length a code has is random.
+    const int32_t code16 = static_cast<int32_t>(bits >> 48);
+    int32_t length = kLookaheadBits + 1;
+    for (int32_t l = kLookaheadBits + 1; l <= 16; ++l) length += code16 > table.maxCode[l];
+    if (length > 16) return 0;
+    const int32_t index = table.valueOffset[length] + (code16 >> (16 - length));
+    if (index < 0 || index >= table.valueCount) return 0;
+    return table.values[index] << 16 | kSlowEntry | length;
   }
 };
 
@@ -126,7 +125,8 @@ bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable,
   for (int32_t length = 1; length <= 16; ++length) {
     const int32_t n = bits[length - 1];
     table.valueOffset[length] = index - code;
-    table.maxCode[length] = n > 0 ? code + n - 1 : -1;
+    // Codes end before (code + n) << (16 - length) once left-aligned.
+    table.maxCode[length] = ((code + n) << (16 - length)) - 1;
     for (int32_t i = 0; i < n; ++i, ++code, ++index) {
       // A canonical code that reaches 2^length would need more bits.
       if (code >= (1 << length)) return false;
