@@ -1,5 +1,6 @@
 #include "jpeg_dec_huffman.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "jpeg_dec_zigzag.h"
@@ -8,9 +9,10 @@
 namespace rastrum {
 namespace {
 
-// Refill keeps at least this many bits, enough for a 16-bit code and 15
-// magnitude bits.
+// The most bits a symbol takes: a 16-bit code and 15 magnitude bits.
 constexpr int32_t kSymbolBits = 31;
+// Refill keeps at least this many bits: a lookahead-sized symbol and then any other.
+constexpr int32_t kPairBits = kLookaheadBits + kSymbolBits;
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t v;
@@ -18,10 +20,11 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
   return __builtin_bswap64(v);
 }
 
-// Sign extension of a magnitude category's bits (T.81 F.12).
+// Sign extension of a magnitude category's bits (T.81 F.12), without a
+// branch: signs are random.
 inline int32_t Extend(uint32_t value, int32_t category) {
-  return value < (1u << (category - 1)) ? static_cast<int32_t>(value) - (1 << category) + 1
-                                        : static_cast<int32_t>(value);
+  const int32_t negative = static_cast<int32_t>(value - (1u << (category - 1))) >> 31;
+  return static_cast<int32_t>(value) + (negative & (1 - (1 << category)));
 }
 
 // The reader's position held in registers for the length of a block; the
@@ -31,32 +34,48 @@ struct LocalBits {
   uint64_t bits;
   int32_t count;
   const uint8_t* cursor;
+  uintptr_t wordEnd;  // last cursor a whole word may be read from; 0 at a marker
 
-  explicit LocalBits(BitReader& r) : reader(r), bits(r.bits), count(r.count), cursor(r.cursor) {}
+  static uintptr_t WordEnd(const BitReader& r) {
+    return r.atMarker || r.end - r.cursor < 8 ? 0 : reinterpret_cast<uintptr_t>(r.end - 8);
+  }
+
+  explicit LocalBits(BitReader& r)
+      : reader(r), bits(r.bits), count(r.count), cursor(r.cursor), wordEnd(WordEnd(r)) {}
   void Store() const {
     reader.bits = bits;
     reader.count = count;
     reader.cursor = cursor;
   }
+  // Tops the buffer up before every symbol while the next eight bytes hold no
+  // 0xFF (no stuffing, no marker), whatever the last code took: whether a
+  // refill is due depends on the data and would be mispredicted. The bits past
+  // `count` then hold the data that follows, so the next top-up ORs in the
+  // same values there.
   void Ensure() {
-    if (count >= kSymbolBits) return;
-    if (!reader.atMarker && reader.end - cursor >= 8) {
+    if (reinterpret_cast<uintptr_t>(cursor) <= wordEnd) {
       const uint64_t next = LoadBigEndian64(cursor);
-      if (!HasFfByte(next)) {
-        // Whole bytes at once while the next eight hold no 0xFF (no stuffing, no marker).
-        const int32_t bytes = (64 - count) >> 3;
-        const int32_t keep = 64 - 8 * bytes;
-        bits |= (next >> keep << keep) >> count;
-        cursor += bytes;
-        count += 8 * bytes;
+      const uint64_t ff = FfByteFlags(next);
+      if (ff == 0) {
+        bits |= next >> count;
+        cursor += (63 - count) >> 3;
+        count |= 56;
         return;
       }
+      // The bytes before the first flagged one need no unstuffing; the
+      // bytewise refill below starts at the 0xFF only if they do not suffice.
+      const int32_t bytes = std::min(__builtin_clzll(ff) >> 3, (63 - count) >> 3);
+      bits |= (next & ~(~0ull >> (8 * bytes))) >> count;
+      cursor += bytes;
+      count += 8 * bytes;
     }
+    if (count >= kPairBits) return;
     Store();
     reader.Refill();
     bits = reader.bits;
     count = reader.count;
     cursor = reader.cursor;
+    wordEnd = WordEnd(reader);
   }
   // The result for a code or run the block cannot hold: zero padding past the
   // data's end decodes as the table's first symbol, so once the block has used
@@ -66,6 +85,7 @@ struct LocalBits {
     bits <<= n;
     count -= n;
   }
+  uint32_t Peek() const { return static_cast<uint32_t>(bits >> (64 - kLookaheadBits)); }
   uint32_t Take(int32_t n) {
     const uint32_t value = static_cast<uint32_t>(bits >> (64 - n));
     Consume(n);
@@ -74,15 +94,14 @@ struct LocalBits {
   // For a kLongCode entry: the slow entry of the code at the reader's
   // position, or 0 for a code the table does not hold.
   int32_t LookUpLong(const HuffmanTable& table) const {
-    for (int32_t length = kLookaheadBits + 1; length <= 16; ++length) {
-      const int32_t code = static_cast<int32_t>(bits >> (64 - length));
-      if (code <= table.maxCode[length]) {
-        const int32_t index = table.valueOffset[length] + code;
-        if (index < 0 || index >= table.valueCount) return 0;
-        return table.values[index] << 16 | kSlowEntry | length;
-      }
-    }
-    return 0;
+    // Counted rather than searched: which length a code has is random.
+    const int32_t code16 = static_cast<int32_t>(bits >> 48);
+    int32_t length = kLookaheadBits + 1;
+    for (int32_t l = kLookaheadBits + 1; l <= 16; ++l) length += code16 > table.maxCode[l];
+    if (length > 16) return 0;
+    const int32_t index = table.valueOffset[length] + (code16 >> (16 - length));
+    if (index < 0 || index >= table.valueCount) return 0;
+    return table.values[index] << 16 | kSlowEntry | length;
   }
 };
 
@@ -106,7 +125,8 @@ bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable,
   for (int32_t length = 1; length <= 16; ++length) {
     const int32_t n = bits[length - 1];
     table.valueOffset[length] = index - code;
-    table.maxCode[length] = n > 0 ? code + n - 1 : -1;
+    // Codes end before (code + n) << (16 - length) once left-aligned.
+    table.maxCode[length] = ((code + n) << (16 - length)) - 1;
     for (int32_t i = 0; i < n; ++i, ++code, ++index) {
       // A canonical code that reaches 2^length would need more bits.
       if (code >= (1 << length)) return false;
@@ -163,7 +183,7 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
                     int16_t* coefficients) {
   LocalBits r(reader);
   r.Ensure();
-  int32_t entry = dc.fast[r.bits >> (64 - kLookaheadBits)];
+  int32_t entry = dc.fast[r.Peek()];
   int32_t diff;
   if (entry & kSlowEntry) {
     if (entry & kLongCode) entry = r.LookUpLong(dc);
@@ -180,20 +200,31 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
   coefficients[0] = static_cast<int16_t>(predictor);
 
   int32_t k = 1;
-  for (; k < 64; ++k) {
+  while (k < 64) {
     r.Ensure();
-    entry = ac.fast[r.bits >> (64 - kLookaheadBits)];
+    entry = ac.fast[r.Peek()];
+    if (!(entry & kSlowEntry)) {
+      // A plain entry takes at most kLookaheadBits, so one more symbol of any
+      // length follows without a refill.
+      r.Consume(entry & 63);
+      k += (entry >> 8) & 15;
+      if (k > 63) return r.Corrupt();
+      coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(entry >> 16);
+      if (++k == 64) break;
+      entry = ac.fast[r.Peek()];
+    }
     int32_t value;
     if (entry & kSlowEntry) {
       if (entry & kLongCode) entry = r.LookUpLong(ac);
       if (entry == 0) return r.Corrupt();
       r.Consume(entry & 63);
       const int32_t symbol = entry >> 16, size = symbol & 15;
-      k += symbol >> 4;
       if (size == 0) {
         if (symbol >> 4 != 15) break;  // end of block
+        k += 16;
         continue;
       }
+      k += symbol >> 4;
       value = Extend(r.Take(size), size);
     } else {
       r.Consume(entry & 63);
@@ -202,6 +233,7 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
     }
     if (k > 63) return r.Corrupt();
     coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(value);
+    ++k;
   }
   r.Store();
   return reader.Overrun() ? kBlockTruncated : k;

@@ -20,8 +20,10 @@ inline constexpr int32_t kLongCode = 1 << 7;
 
 struct HuffmanTable {
   int32_t fast[1 << kLookaheadBits];
-  // Largest code of each length (-1 when none) and the offset from a code of
-  // that length to its symbol's index in values.
+  // For lengths past the lookahead: the largest 16-bit left-aligned code
+  // whose length is at most this one (codes only grow with their length, so
+  // a code's length is the first at which it is within the bound), and the
+  // offset from a code of that length to its symbol's index in values.
   int32_t maxCode[17];
   int32_t valueOffset[17];
   int32_t valueCount;

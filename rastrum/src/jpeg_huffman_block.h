@@ -16,10 +16,23 @@ namespace rastrum {
 namespace {
 
 RASTRUM_HUFFMAN_INLINE void WriteWord(BitWriter& w, uint64_t word) {
-  if (w.end - w.out >= 16 && !HasFfByte(word)) {
-    const uint64_t bigEndian = __builtin_bswap64(word);
-    std::memcpy(w.out, &bigEndian, 8);
-    w.out += 8;
+  if (w.end - w.out >= 16) {
+    if (!HasFfByte(word)) {
+      const uint64_t bigEndian = __builtin_bswap64(word);
+      std::memcpy(w.out, &bigEndian, 8);
+      w.out += 8;
+      return;
+    }
+    // Room for every byte stuffed is there, so each byte is written with a
+    // 0x00 after it that the next byte overwrites unless the byte was 0xFF:
+    // no branch on the data.
+    #pragma GCC unroll 8
+    for (int i = 7; i >= 0; --i) {
+      const uint8_t byte = static_cast<uint8_t>(word >> (8 * i));
+      w.out[0] = byte;
+      w.out[1] = 0;
+      w.out += 1 + (byte == 0xFF);
+    }
     return;
   }
   uint8_t* next = WriteBytesChecked(w.out, w.end, word, 8);
@@ -40,40 +53,80 @@ RASTRUM_HUFFMAN_INLINE void Put(BitWriter& w, uint32_t code, int length) {
   w.freeBits = 64 - rest;
 }
 
-// Appends a symbol's code followed by a coefficient's magnitude category
-// bits (T.81 F.1.2.1): the value itself, or value - 1 when negative, both
-// without branches since signs are random.
-RASTRUM_HUFFMAN_INLINE void PutCoded(BitWriter& w, const HuffmanCodes& codes, int symbolBase, int value,
-                                     int category) {
-  const int sign = value >> 31;
-  const uint32_t bits = static_cast<uint32_t>(value + sign) & ((1u << category) - 1);
-  const int symbol = symbolBase | category;
-  Put(w, (static_cast<uint32_t>(codes.code[symbol]) << category) | bits, codes.length[symbol] + category);
+// Appends the low `length` bits of `code` where the caller knows they fit
+// (length < freeBits).
+RASTRUM_HUFFMAN_INLINE void Append(BitWriter& w, uint32_t code, int length) {
+  w.freeBits -= length;
+  w.bits = (w.bits << length) | code;
 }
 
-RASTRUM_HUFFMAN_INLINE int NonzeroCategory(int value) {
-  const int sign = value >> 31;
-  return 32 - __builtin_clz(static_cast<uint32_t>((value ^ sign) - sign));
+// Writes the whole bytes pending, leaving at most seven bits (freeBits >= 1
+// on entry). The eight-byte store does not depend on how many bytes are
+// whole, so nothing here branches on how many bits the codes took.
+RASTRUM_HUFFMAN_INLINE void FlushBytes(BitWriter& w) {
+  const int bytes = (64 - w.freeBits) >> 3;
+  const uint64_t word = (w.bits << 1) << (w.freeBits - 1);  // pending bits at the top
+  const uint64_t whole = word & ~(~0ull >> (8 * bytes));
+  if (w.end - w.out >= 16 && !HasFfByte(whole)) {
+    const uint64_t bigEndian = __builtin_bswap64(word);
+    std::memcpy(w.out, &bigEndian, 8);
+    w.out += bytes;
+  } else if (bytes != 0) {
+    uint8_t* next = WriteBytesChecked(w.out, w.end, whole >> (64 - 8 * bytes), bytes);
+    w.overflow |= next == nullptr;
+    w.out = next != nullptr ? next : w.end;
+  }
+  w.freeBits += 8 * bytes;
+}
+
+// The code of the symbol (run, category of value) followed by the value's
+// category bits, both from tables: signs and sizes are random, so nothing
+// here branches.
+struct CodedBits {
+  uint32_t bits;
+  int length;
+};
+RASTRUM_HUFFMAN_INLINE CodedBits Coded(const HuffmanCodes& codes, int run, int value) {
+  const int index = value & (kValueBitsSize - 1);
+  const int symbol = (run << 4) | kValueBits.category[index];
+  return {codes.code[symbol] | kValueBits.bits[index], codes.length[symbol]};
+}
+
+// The next nonzero AC coefficient, after the runs of 16 zeros before it.
+// Needs room for its 26 bits at most (a 16-bit code and 10 value bits).
+RASTRUM_HUFFMAN_INLINE void PutAc(BitWriter& w, const HuffmanCodes& ac, const int16_t zigzag[64],
+                                  uint64_t& remaining, int& next) {
+  const int k = __builtin_ctzll(remaining);
+  remaining &= remaining - 1;
+  int run = k - next;
+  if (run > 15) {
+    for (; run > 15; run -= 16) Put(w, ac.code[0xF0], ac.length[0xF0]);
+    FlushBytes(w);
+  }
+  const CodedBits coded = Coded(ac, run, zigzag[k]);
+  Append(w, coded.bits, coded.length);
+  next = k + 1;
 }
 
 RASTRUM_HUFFMAN_INLINE void EncodeBlockInline(BitWriter& w, const int16_t zigzag[64], uint64_t nonzero,
                                               int& dcPredictor, const HuffmanCodes& dc, const HuffmanCodes& ac) {
   const int diff = zigzag[0] - dcPredictor;
   dcPredictor = zigzag[0];
-  PutCoded(w, dc, 0, diff, diff == 0 ? 0 : NonzeroCategory(diff));
+  const CodedBits dcBits = Coded(dc, 0, diff);
+  Put(w, dcBits.bits, dcBits.length);
 
   uint64_t remaining = nonzero & ~1ull;
-  int last = 0;
+  int next = 1;  // the position after the last coded coefficient
+  // A flush leaves at most seven bits, so two coefficients fit after it: one
+  // flush per two coefficients instead of a test on each, whose outcome
+  // depends on the code lengths and is mispredicted.
   while (remaining != 0) {
-    const int k = __builtin_ctzll(remaining);
-    remaining &= remaining - 1;
-    int run = k - last - 1;
-    for (; run > 15; run -= 16) Put(w, ac.code[0xF0], ac.length[0xF0]);
-    const int value = zigzag[k];
-    PutCoded(w, ac, run << 4, value, NonzeroCategory(value));
-    last = k;
+    FlushBytes(w);
+    PutAc(w, ac, zigzag, remaining, next);
+    if (remaining == 0) break;
+    PutAc(w, ac, zigzag, remaining, next);
   }
-  if (last != 63) Put(w, ac.code[0x00], ac.length[0x00]);
+  if (next != 64) Put(w, ac.code[0x00], ac.length[0x00]);
 }
 
 inline void EncodeMcuInline(BitWriter& writer, const int16_t zigzag[kMcuBlocks * 64],

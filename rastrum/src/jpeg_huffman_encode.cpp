@@ -12,12 +12,28 @@ void BuildHuffmanCodes(const HuffmanTableDef& table, HuffmanCodes& codes) {
   int index = 0;
   for (int length = 1; length <= 16; ++length) {
     for (int i = 0; i < table.bits[length - 1]; ++i, ++index, ++code) {
-      codes.code[table.values[index]] = static_cast<uint16_t>(code);
-      codes.length[table.values[index]] = static_cast<uint8_t>(length);
+      const int symbol = table.values[index];
+      const int category = symbol & 15;
+      codes.code[symbol] = code << category;
+      codes.length[symbol] = static_cast<uint8_t>(length + category);
     }
     code <<= 1;
   }
 }
+
+constexpr ValueBits kValueBits = [] {
+  ValueBits table{};
+  for (int index = 0; index < kValueBitsSize; ++index) {
+    const int value = index < kValueBitsSize / 2 ? index : index - kValueBitsSize;
+    const int magnitude = value < 0 ? -value : value;
+    int category = 0;
+    while ((magnitude >> category) != 0) ++category;
+    // Negative values are sent as value - 1 in `category` bits.
+    table.bits[index] = static_cast<uint16_t>((value < 0 ? value - 1 : value) & ((1 << category) - 1));
+    table.category[index] = static_cast<uint8_t>(category);
+  }
+  return table;
+}();
 
 void StartBitWriter(BitWriter& writer, uint8_t* out, uint8_t* end) {
   writer.bits = 0;

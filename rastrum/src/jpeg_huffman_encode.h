@@ -8,11 +8,24 @@
 
 namespace rastrum {
 
-// Code and length per symbol; length 0 marks a symbol the table lacks.
+// Per symbol, its code shifted left by the magnitude category in the
+// symbol's low four bits, leaving room for the coefficient's value bits, and
+// the code length plus that category; length 0 marks a symbol the table lacks.
 struct HuffmanCodes {
-  uint16_t code[256];
+  uint32_t code[256];
   uint8_t length[256];
 };
+
+// Magnitude category and value bits (T.81 F.1.2.1) of every coefficient or DC
+// difference, indexed by its low 12 bits: AC coefficients of 8-bit samples
+// stay within +-1023 and DC differences within +-2047, so the index is exact,
+// and masking keeps any other value inside the table.
+inline constexpr int kValueBitsSize = 4096;
+struct ValueBits {
+  uint16_t bits[kValueBitsSize];
+  uint8_t category[kValueBitsSize];
+};
+extern const ValueBits kValueBits;
 
 // Code assignment of T.81 Annex C. Only the fixed tables come here, and they
 // form a prefix code (libjpeg-turbo decodes every stream of the encoder tests),
