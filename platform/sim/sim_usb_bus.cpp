@@ -46,6 +46,10 @@ std::unique_ptr<DeviceInterfaceList> SimUsbBus::PresentInterfaces(const Guid& in
 
 uint32_t SimUsbBus::OpenDevice(const char* path, OsHandle& handle) {
   handle = kInvalidHandle;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    openAttempts_.emplace_back(path);
+  }
   const std::string wanted = FoldCase(path);
   for (const auto& device : devices_) {
     if (!device->PresentsInterface()) continue;
@@ -101,6 +105,11 @@ uint32_t SimUsbBus::ReadFile(OsHandle handle, uint8_t* data, uint32_t size, uint
 void SimUsbBus::CloseHandle(OsHandle handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   files_.erase(handle);
+}
+
+std::vector<std::string> SimUsbBus::OpenAttempts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return openAttempts_;
 }
 
 size_t SimUsbBus::OpenHandleCount() const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/sim/sim_usb_device.h"
@@ -25,6 +26,8 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   void CloseHandle(OsHandle handle) override;
 
   size_t OpenHandleCount() const;
+  // Every path the program asked to open, in order.
+  std::vector<std::string> OpenAttempts() const;
   // Faults: enumerating this member index fails with an error other than
   // "no more items"; reading this member's detail fails.
   void FailEnumeration(uint32_t memberIndex) { failedEnumerations_.insert(memberIndex); }
@@ -59,6 +62,7 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   std::atomic<uint32_t> writeLimit_{0};
   mutable std::mutex mutex_;
   std::map<OsHandle, OpenFile> files_;
+  std::vector<std::string> openAttempts_;
   OsHandle nextHandle_ = 0x100;
 };
 
