@@ -9,8 +9,11 @@ namespace {
 constexpr int kExitWaits = 21;
 constexpr uint32_t kExitWaitMilliseconds = 10;
 
+// The thread gave the device up: it only tells the dialog and ends.
+bool ThreadWaitsOnDialog(const CaptureWorker& worker) { return worker.deviceLost.load() != 0; }
+
 bool ThreadGone(const CaptureWorker& worker) {
-  return worker.ended.load() != 0 || worker.exited.load() != 0 || worker.deviceLost.load() != 0;
+  return worker.ended.load() != 0 || worker.exited.load() != 0 || ThreadWaitsOnDialog(worker);
 }
 
 }  // namespace
@@ -141,33 +144,44 @@ int CaptureEngine::RemoveStreamTarget(CaptureWorker* worker, OsHandle pipe) {
 
 int CaptureEngine::DestroyCaptureWorker(std::unique_ptr<CaptureWorker>& worker) {
   if (worker == nullptr) return 0;
-  if (worker->thread.joinable()) {
-    worker->stopRequested = 1;
-    for (int wait = 0; wait < kExitWaits && worker->exited.load() == 0 && worker->ended.load() == 0; ++wait) {
+  // Out of the state first: a message handled meanwhile may release the
+  // engine again, and must find nothing left to destroy.
+  std::unique_ptr<CaptureWorker> dying = std::move(worker);
+  if (dying->thread.joinable()) {
+    dying->stopRequested = 1;
+    for (int wait = 0; wait < kExitWaits && dying->exited.load() == 0 && dying->ended.load() == 0; ++wait) {
       ports_.console.Write("wait exit!\n");
       ports_.clock.Sleep(kExitWaitMilliseconds);
     }
-    // The thread marks the loss before it looks at the stop: with no loss
-    // seen here it has seen the stop and sends no message, so joining is safe.
-    const bool mayWaitForUs = worker->deviceLost.load() != 0 && worker->ended.load() == 0;
-    if (!mayWaitForUs) worker->thread.join();
   }
-  while (worker->targets != nullptr) {
-    worker->targets = std::move(worker->targets->next);
+  while (dying->targets != nullptr) {
+    dying->targets = std::move(dying->targets->next);
     ports_.console.Write("wait exit2!\n");
   }
-  if (worker->thread.joinable()) {
-    // The thread is telling the dialog the device is gone, perhaps waiting for
-    // this very thread; it ends right after, touching only its own record.
-    JoinLingering();
-    lingering_ = std::move(worker);
+  if (!dying->thread.joinable()) return 0;
+  // A thread inside a message to the dialog may be waiting for this very
+  // call to return (the handler releasing the engine); it ends right after,
+  // touching only its own record, and is joined at the next start or at the
+  // end. The thread marks such a wait before it looks at the stop, so any
+  // other thread has seen the stop and ends on its own.
+  const bool mayWaitForUs = ThreadWaitsOnDialog(*dying) && dying->ended.load() == 0;
+  if (!mayWaitForUs) {
+    dying->thread.join();
+    return 0;
   }
-  worker.reset();
+  JoinLingering();
+  lingering_ = std::move(dying);
   return 0;
 }
 
 void CaptureEngine::JoinLingering() {
-  if (lingering_ != nullptr) lingering_->thread.join();
+  if (lingering_ == nullptr) return;
+  // Its message is still waiting for this thread when nobody pumped since.
+  while (lingering_->ended.load() == 0) {
+    ports_.windows.DispatchSentMessages();
+    ports_.clock.Sleep(1);
+  }
+  lingering_->thread.join();
   lingering_.reset();
 }
 

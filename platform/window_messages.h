@@ -14,6 +14,9 @@ class WindowMessages {
  public:
   virtual ~WindowMessages() = default;
   virtual intptr_t Send(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  // Handles the messages other threads have sent to the calling thread's
+  // windows and are waiting on, as a wait that keeps dispatching does.
+  virtual void DispatchSentMessages() = 0;
 };
 
 }  // namespace vexa

@@ -36,6 +36,17 @@ intptr_t SimWindows::Send(OsHandle window, uint32_t message, uintptr_t wParam, i
   return pending.result;
 }
 
+void SimWindows::CloseWindow(OsHandle window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  windows_.erase(window);
+  std::erase_if(queue_, [&](Pending* pending) {
+    if (pending->message.window != window) return false;
+    pending->done = true;
+    return true;
+  });
+  changed_.notify_all();
+}
+
 int SimWindows::PumpMessages() {
   int count = 0;
   for (;;) {
@@ -49,7 +60,8 @@ int SimWindows::PumpMessages() {
       }
     }
     if (next == nullptr) return count;
-    const Handler handler = windows_[next->message.window].handler;
+    const auto window = windows_.find(next->message.window);
+    const Handler handler = window != windows_.end() ? window->second.handler : Handler{};
     lock.unlock();
     const intptr_t result = Dispatch(next->message, handler);
     lock.lock();

@@ -29,9 +29,13 @@ class SimWindows final : public WindowMessages {
   // Creates a window owned by the calling thread.
   OsHandle OpenWindow(Handler handler);
   intptr_t Send(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  // Destroys the window: sends still waiting for it return 0, as they do
+  // when a window goes away on Windows.
+  void CloseWindow(OsHandle window);
   // Handles the messages other threads have sent to the calling thread's
   // windows; returns how many were handled.
   int PumpMessages();
+  void DispatchSentMessages() override { PumpMessages(); }
   // Waits up to `milliseconds` for a message to arrive for the calling thread.
   bool WaitForMessage(uint32_t milliseconds);
   // Messages handled so far, in order.

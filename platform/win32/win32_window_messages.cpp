@@ -9,4 +9,11 @@ intptr_t Win32WindowMessages::Send(OsHandle window, uint32_t message, uintptr_t 
                         static_cast<LPARAM>(lParam));
 }
 
+// Peeking runs the handlers of messages sent from other threads; posted
+// messages stay queued for the dialog's own loop.
+void Win32WindowMessages::DispatchSentMessages() {
+  MSG message;
+  ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 }  // namespace vexa::win32
