@@ -9,8 +9,11 @@ namespace {
 constexpr int kExitWaits = 21;
 constexpr uint32_t kExitWaitMilliseconds = 10;
 
-// The thread gave the device up: it only tells the dialog and ends.
-bool ThreadWaitsOnDialog(const CaptureWorker& worker) { return worker.deviceLost.load() != 0; }
+// The thread gave the device up (it only tells the dialog and ends), or its
+// change of the display mode is being announced to the dialog.
+bool ThreadWaitsOnDialog(const CaptureWorker& worker) {
+  return worker.deviceLost.load() != 0 || worker.changingMode.load() != 0;
+}
 
 bool ThreadGone(const CaptureWorker& worker) {
   return worker.ended.load() != 0 || worker.exited.load() != 0 || ThreadWaitsOnDialog(worker);

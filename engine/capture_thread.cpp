@@ -73,7 +73,7 @@ class FrameLoop {
   }
 
   // Sends the frame to every target still waiting for this size and format;
-  // false when the device was given up and the frame abandoned.
+  // false when the frame was abandoned.
   bool Deliver(StreamTarget& first, int32_t tw, int32_t th, int32_t format, int32_t length) {
     for (StreamTarget* t = &first; t != nullptr; t = t->next.get()) {
       const bool matches = t == &first || (t->done == 0 && t->width == tw && t->height == th && t->format.load() == format);
@@ -96,8 +96,8 @@ class FrameLoop {
   }
 
   // At the original resolution the thread stops and tells the dialog; in the
-  // 1:1 mode it first puts the desktop back into its saved mode. False when
-  // the thread has given up.
+  // 1:1 mode it first puts the desktop back into its saved mode. False: the
+  // frame is abandoned, as the dialog may have changed the targets meanwhile.
   bool ReactToFailedSend() {
     if (state_.atOriginalResolution.load() != 0) {
       context_.debug.Output("go to stop \r\n");
@@ -112,7 +112,7 @@ class FrameLoop {
       return false;
     }
     RestoreSavedMode();
-    return true;
+    return false;
   }
 
   void RestoreSavedMode() {
@@ -130,6 +130,14 @@ class FrameLoop {
       mode.size = kDevModeSize;
       mode.fields = kDmFieldsUnreadMode;
     }
+    // Marked before the stop is looked at, so a dialog ending the engine
+    // either sees the mark or this thread sees its stop.
+    worker_.changingMode = 1;
+    if (worker_.stopRequested.load() == 0) ChangeToSavedMode(mode);
+    worker_.changingMode = 0;
+  }
+
+  void ChangeToSavedMode(const DevMode& mode) {
     if (context_.displaySettings.ChangeSettings(nullptr, mode, 0) == kDispChangeSuccessful) {
       context_.debug.Output("------------go--------------- \r\n");
       context_.displaySettings.ChangeSettings(nullptr, mode, kCdsUpdateRegistry);

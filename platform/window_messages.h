@@ -7,6 +7,7 @@
 namespace vexa {
 
 inline constexpr uint32_t kWmUser = 0x0400;
+inline constexpr uint32_t kWmDisplayChange = 0x007E;
 
 // Messages to a window of the program (SendMessageA): the call returns when
 // the window's own thread has handled the message.

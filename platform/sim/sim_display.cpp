@@ -80,7 +80,12 @@ int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, 
   }
   changes_.push_back({deviceName != nullptr ? deviceName : "", mode, flags, result});
   if (deviceName == nullptr) {
+    const DevMode before = primary_;
     if (result == kDispChangeSuccessful) ChangePrimary(mode);
+    if (announceTo_ != nullptr && !(primary_ == before)) {
+      const auto size = static_cast<intptr_t>((primary_.pelsHeight & 0xFFFF) << 16 | (primary_.pelsWidth & 0xFFFF));
+      announceTo_->Broadcast(kWmDisplayChange, primary_.bitsPerPel, size);
+    }
     return result;
   }
   SimDisplayDevice* device = nullptr;

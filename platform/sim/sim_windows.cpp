@@ -1,6 +1,7 @@
 #include "platform/sim/sim_windows.h"
 
 #include <chrono>
+#include <vector>
 
 namespace vexa::sim {
 
@@ -45,6 +46,15 @@ void SimWindows::CloseWindow(OsHandle window) {
     return true;
   });
   changed_.notify_all();
+}
+
+void SimWindows::Broadcast(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  std::vector<OsHandle> targets;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [window, entry] : windows_) targets.push_back(window);
+  }
+  for (const OsHandle window : targets) Send(window, message, wParam, lParam);
 }
 
 int SimWindows::PumpMessages() {

@@ -32,6 +32,9 @@ class SimWindows final : public WindowMessages {
   // Destroys the window: sends still waiting for it return 0, as they do
   // when a window goes away on Windows.
   void CloseWindow(OsHandle window);
+  // Sends the message to every window, one after another, as Windows
+  // announces a change of the display mode.
+  void Broadcast(uint32_t message, uintptr_t wParam, intptr_t lParam);
   // Handles the messages other threads have sent to the calling thread's
   // windows; returns how many were handled.
   int PumpMessages();

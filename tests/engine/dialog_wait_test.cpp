@@ -38,6 +38,7 @@ class DialogWaitTest : public EngineTest {
     pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols());
     dialog = windows.OpenWindow([this](const sim::SimMessage& message) {
       if (message.message == WM_ORG_RESOLUTION) ++lostMessages;
+      if (message.message == kWmDisplayChange && displayChange) displayChange();
       return 0;
     });
   }
@@ -52,6 +53,7 @@ class DialogWaitTest : public EngineTest {
   FakeCodec fake;
   OsHandle dialog = 0;
   int lostMessages = 0;
+  std::function<void()> displayChange;
 };
 
 struct ExitCase {
@@ -87,6 +89,42 @@ INSTANTIATE_TEST_SUITE_P(
                                EXPECT_EQ(program->engine.InitCapture(dialog), 1);
                              }}),
     [](const testing::TestParamInfo<ExitCase>& param) { return std::string(param.param.name); });
+
+// In the 1:1 mode the thread puts the desktop back into its saved mode when
+// the device stops taking frames; Windows announces that change to the
+// dialog, whose handler holds the thread and restarts streaming.
+TEST_F(DialogWaitTest, TheDialogCanHoldTheThreadWhileItsModeRestoreIsAnnounced) {
+  pc.display.AnnounceChangesTo(windows);
+  auto device = pc.PlugDevice();
+  Program program(Ports(), pc);
+  int displayChanges = 0;
+  displayChange = [&] {
+    ++displayChanges;
+    program.engine.PauseCapture();
+    if (program.engine.StartCapture() != 0) program.engine.FinishCaptureStart();
+    program.engine.ResumeCapture();
+  };
+  ASSERT_TRUE(Stream(program));
+  // The saved mode differs in its refresh rate only, so the frame file keeps its size.
+  program.engine.RememberOriginalMode(0, 1920, 1080, 75, 32);
+  ASSERT_TRUE(WaitUntil([&] { return device->WriteSizes().size() >= 4; }));
+  device->Unplug();
+  {
+    // The handler is already running, so only a pause acknowledged on the
+    // stuck thread's behalf lets the two go.
+    Watchdog watchdog(10s, [&] { program.state.worker->pauseState = kPaused; });
+    const bool reported = WaitUntil([&] {
+      windows.PumpMessages();
+      return lostMessages != 0;
+    });
+    EXPECT_TRUE(watchdog.Done()) << "the dialog and the thread waited for each other";
+    EXPECT_TRUE(reported) << "the next failed frame reports the lost device";
+  }
+  EXPECT_EQ(displayChanges, 1);
+  EXPECT_EQ(pc.display.PrimaryMode().displayFrequency, 75u);
+  EXPECT_EQ(program.state.atOriginalResolution.load(), 1);
+  program.engine.ReleaseCapture();
+}
 
 }  // namespace
 }  // namespace vexa::test

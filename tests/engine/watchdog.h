@@ -10,7 +10,7 @@ namespace vexa::test {
 
 // A deadline for a step that may deadlock: when the step has not finished in
 // time, `unjam` breaks the wait from outside (closes a window, lets a pipe
-// go) so the test fails instead of hanging.
+// go), every 10 ms until the step is over, so the test fails instead of hanging.
 class Watchdog {
  public:
   Watchdog(std::chrono::milliseconds limit, std::function<void()> unjam)
@@ -18,8 +18,12 @@ class Watchdog {
           std::unique_lock<std::mutex> lock(mutex_);
           if (changed_.wait_for(lock, limit, [this] { return done_; })) return;
           fired_ = true;
-          lock.unlock();
-          unjam();
+          // Again and again: a deadlock may come back at the next wait.
+          do {
+            lock.unlock();
+            unjam();
+            lock.lock();
+          } while (!changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; }));
         }) {}
   ~Watchdog() { Done(); }
   Watchdog(const Watchdog&) = delete;
