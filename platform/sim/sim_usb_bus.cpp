@@ -82,6 +82,12 @@ bool SimUsbBus::Lookup(OsHandle handle, OpenFile& file) const {
   return true;
 }
 
+SimUsbDevice::Deadline SimUsbBus::TransferDeadline() const {
+  const uint32_t limit = transferLimit_.load();
+  if (limit == 0) return SimUsbDevice::Deadline::max();
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+}
+
 uint32_t SimUsbBus::WriteFile(OsHandle handle, const uint8_t* data, uint32_t size, uint32_t& written) {
   written = 0;
   OpenFile file;
@@ -89,7 +95,7 @@ uint32_t SimUsbBus::WriteFile(OsHandle handle, const uint8_t* data, uint32_t siz
   if (file.kind != FileKind::Pipe) return kErrorGenFailure;
   const uint32_t limit = writeLimit_.load();
   const uint32_t taken = limit != 0 && limit < size ? limit : size;
-  const uint32_t error = file.device->Write(file.pipe, file.epoch, data, taken);
+  const uint32_t error = file.device->Write(file.pipe, file.epoch, data, taken, TransferDeadline());
   if (error == 0) written = taken;
   return error;
 }
@@ -99,7 +105,7 @@ uint32_t SimUsbBus::ReadFile(OsHandle handle, uint8_t* data, uint32_t size, uint
   OpenFile file;
   if (!Lookup(handle, file)) return kErrorInvalidHandle;
   if (file.kind != FileKind::Pipe) return kErrorGenFailure;
-  return file.device->Read(file.pipe, file.epoch, data, size, read);
+  return file.device->Read(file.pipe, file.epoch, data, size, read, TransferDeadline());
 }
 
 void SimUsbBus::CloseHandle(OsHandle handle) {

@@ -43,6 +43,9 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   // Each pipe write takes at most this many bytes and still succeeds, as a
   // transfer the driver ends early; 0 takes every write whole.
   void LimitWrites(uint32_t bytes) { writeLimit_ = bytes; }
+  // The time limit of every pipe transfer (the driver cancels it then); 0
+  // leaves transfers without one, as synchronous I/O on Windows is.
+  void SetTransferLimit(uint32_t milliseconds) { transferLimit_ = milliseconds; }
 
  private:
   enum class FileKind { Interface, Pipe };
@@ -54,12 +57,14 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   };
   class InterfaceList;
   bool Lookup(OsHandle handle, OpenFile& file) const;
+  SimUsbDevice::Deadline TransferDeadline() const;
 
   std::vector<std::shared_ptr<SimUsbDevice>> devices_;
   std::set<uint32_t> failedEnumerations_;
   std::set<uint32_t> failedDetails_;
   std::set<PipeEnd> failedPipes_;
   std::atomic<uint32_t> writeLimit_{0};
+  std::atomic<uint32_t> transferLimit_{kPipeTransferLimitMilliseconds};
   mutable std::mutex mutex_;
   std::map<OsHandle, OpenFile> files_;
   std::vector<std::string> openAttempts_;
