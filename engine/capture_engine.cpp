@@ -75,6 +75,12 @@ int CaptureEngine::StartCaptureThread(OsHandle notifyWindow, int32_t quality, in
 
 bool CaptureEngine::ThreadRuns() const { return state_.worker != nullptr && state_.worker->thread.joinable(); }
 
+bool CaptureEngine::HoldRunningThread() {
+  if (!ThreadRuns() || state_.worker->pauseState.load() != kRunning) return false;
+  PauseCapture();
+  return true;
+}
+
 int CaptureEngine::PauseCapture() {
   if (!ThreadRuns()) return 1;
   CaptureWorker& worker = *state_.worker;
@@ -216,9 +222,14 @@ void CaptureEngine::SetDeviceSize(int width, int height) {
 int CaptureEngine::StartCapture() {
   ports_.console.Write("StartCapture entry\n");
   if (transport_.OpenDevicePipes() == 0) throw CaptureStartError();
-  if (transport_.QueryDeviceInfo(settings_) == 0) return 0;
+  // The query shares the pipe with the frames: the thread is held for it, and
+  // left as it was when the start ends here.
+  const bool held = HoldRunningThread();
   // Settings from a file are as untrusted as the device's reply.
-  if (!ValidDeviceSize(settings_.screenWidth, settings_.screenHeight)) return 0;
+  if (transport_.QueryDeviceInfo(settings_) == 0 || !ValidDeviceSize(settings_.screenWidth, settings_.screenHeight)) {
+    if (held) ResumeCapture();
+    return 0;
+  }
   SetDeviceSize(settings_.screenWidth, settings_.screenHeight);
   state_.desktopWidth = ports_.displaySettings.SystemMetric(kSmCxScreen);
   state_.desktopHeight = ports_.displaySettings.SystemMetric(kSmCyScreen);
@@ -260,10 +271,9 @@ int CaptureEngine::SetCaptureMode(int mode, int speed) {
   }
   // A new target changes the list the thread walks: hold it for that, and
   // leave it as held as it was.
-  const bool running = ThreadRuns() && state_.worker->pauseState.load() == kRunning;
-  if (running) PauseCapture();
+  const bool held = HoldRunningThread();
   AddStreamTarget(state_.worker.get(), state_.outPipe, state_.deviceWidth.load(), state_.deviceHeight.load(), format);
-  if (running) ResumeCapture();
+  if (held) ResumeCapture();
   return 1;
 }
 

@@ -95,6 +95,8 @@ class CaptureEngine final : public CaptureControl {
   void SetDeviceSize(int width, int height);
   StreamTarget* FindTarget(OsHandle pipe) const;
   bool ThreadRuns() const;
+  // Pauses the thread when it runs; true when it did, so the caller resumes it.
+  bool HoldRunningThread();
   // Joins a lingering thread, handling the message it may still be sending.
   void JoinLingering();
 

@@ -134,9 +134,13 @@ int UsbTransport::ReadReplyPacket(OsHandle pipe, uint32_t code, uint8_t length, 
 
 int UsbTransport::QueryDeviceInfo(AppSettings& settings) {
   if (settings.settingsValid != 0) return 1;
-  if (SendCommandPacket(state_.outPipe, kCodeDeviceInfo, 0, nullptr) == 0) return 0;
   std::array<uint8_t, kCommandPayloadSize> payload{};
-  if (ReadReplyPacket(state_.inPipe, kCodeDeviceInfo, kCommandPayloadSize, payload.data()) == 0) return 0;
+  {
+    // Never between a frame's header and its data.
+    std::lock_guard<std::mutex> lock(state_.sendLock);
+    if (SendCommandPacket(state_.outPipe, kCodeDeviceInfo, 0, nullptr) == 0) return 0;
+    if (ReadReplyPacket(state_.inPipe, kCodeDeviceInfo, kCommandPayloadSize, payload.data()) == 0) return 0;
+  }
   const DeviceInfo info = ParseDeviceInfo(payload);
   if (!ValidDeviceSize(info.width, info.height)) return 0;
   settings.screenWidth = info.width;

@@ -8,6 +8,7 @@ namespace vexa::sim {
 namespace {
 
 constexpr uint32_t kErrorInvalidHandle = 6;
+constexpr OsHandle kFirstHandle = 0x100;
 
 }  // namespace
 
@@ -67,7 +68,9 @@ uint32_t SimUsbBus::OpenDevice(const char* path, OsHandle& handle) {
     }
     if (file.kind == FileKind::Pipe && failedPipes_.contains(file.pipe)) return kErrorGenFailure;
     std::lock_guard<std::mutex> lock(mutex_);
-    handle = nextHandle_++;
+    // Windows hands out a freed handle value again soon: the lowest free one.
+    handle = kFirstHandle;
+    while (files_.contains(handle)) ++handle;
     files_[handle] = file;
     return 0;
   }

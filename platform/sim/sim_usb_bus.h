@@ -68,7 +68,6 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   mutable std::mutex mutex_;
   std::map<OsHandle, OpenFile> files_;
   std::vector<std::string> openAttempts_;
-  OsHandle nextHandle_ = 0x100;
 };
 
 }  // namespace vexa::sim

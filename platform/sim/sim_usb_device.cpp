@@ -37,8 +37,16 @@ uint32_t SimUsbDevice::Write(PipeEnd pipe, uint64_t epoch, const uint8_t* data, 
   std::unique_lock<std::mutex> lock(mutex_);
   if (const uint32_t error = CheckPipe(epoch)) return error;
   if (pipe != PipeEnd::ToDevice) return kErrorInvalidFunction;
-  const auto refused = [&] { return stoppedReading_ || (holdFrameData_ && receivingFrame_); };
-  if (!WaitWhile(lock, epoch, deadline, refused)) return kErrorSemTimeout;
+  // The pipe serves writes in the order they came, whichever thread made them.
+  const uint64_t ticket = nextTicket_++;
+  queued_.push_back(ticket);
+  const auto waits = [&] {
+    return queued_.front() != ticket || stoppedReading_ || (holdFrameData_ && receivingFrame_);
+  };
+  const bool served = WaitWhile(lock, epoch, deadline, waits);
+  std::erase(queued_, ticket);
+  changed_.notify_all();
+  if (!served) return kErrorSemTimeout;
   if (const uint32_t error = CheckPipe(epoch)) return error;
   writeSizes_.push_back(size);
   Receive(data, size);

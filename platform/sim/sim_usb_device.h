@@ -108,6 +108,8 @@ class SimUsbDevice {
   bool stoppedReading_ = false;
   bool holdFrameData_ = false;
   uint32_t waiting_ = 0;
+  std::deque<uint64_t> queued_;  // writes waiting for the pipe, first come first
+  uint64_t nextTicket_ = 0;
   UsbPersonality personality_;
   bool connected_ = true;
   bool stalled_ = false;

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine_fixture.h"
+#include "fake_codec.h"
+
+namespace vexa::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The control side uses the pipes the capture thread streams to: what it
+// sends must not land inside a frame, and what it closes the thread must no
+// longer write to.
+class PipeSharingTest : public EngineTest {
+ protected:
+  void SetUp() override { pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols()); }
+  void TearDown() override { engine.ReleaseCapture(); }
+
+  FakeCodec fake;
+};
+
+TEST_F(PipeSharingTest, TheInfoQueryWaitsForTheFrameOnThePipe) {
+  settings.outputNotYuv = 0;  // raw frames: 576,000 bytes in nine writes
+  auto device = pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  ASSERT_TRUE(WaitUntil([&] { return device->WriteSizes().size() >= 20; }));
+  // The device is slow to take a frame's data; a new start asks it its size.
+  device->HoldFrameData(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->WaitingTransfers() == 1; }));
+  settings.settingsValid = 0;
+  std::thread slowDevice([&] {
+    std::this_thread::sleep_for(200ms);
+    device->HoldFrameData(false);
+  });
+  const int started = engine.StartCapture();
+  slowDevice.join();
+  EXPECT_NE(started, 0) << "the reply came";
+  EXPECT_EQ(device->BadFrames(), 0u) << "no query bytes inside a frame";
+  EXPECT_EQ(device->BadHeaders(), 0u);
+}
+
+}  // namespace
+}  // namespace vexa::test
