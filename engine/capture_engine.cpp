@@ -278,6 +278,10 @@ int CaptureEngine::SetCaptureMode(int mode, int speed) {
 }
 
 void CaptureEngine::StopCapture() {
+  // Held first: a frame still on its way would go on to a handle value that
+  // may already belong to another file. The thread stays held, as after a
+  // device command; the next start resumes it.
+  RemoveStreamTarget(state_.worker.get(), state_.outPipe);
   transport_.CloseDevicePipes();
   if (state_.displayMode.load() != kDisplayNone) {
     display_.AttachDisplayDevice(0, 0, 0);

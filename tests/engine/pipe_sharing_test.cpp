@@ -42,5 +42,32 @@ TEST_F(PipeSharingTest, TheInfoQueryWaitsForTheFrameOnThePipe) {
   EXPECT_EQ(device->BadHeaders(), 0u);
 }
 
+TEST_F(PipeSharingTest, AFrameInFlightAtStopGoesToNoPipeWhoseHandleIsReused) {
+  settings.outputNotYuv = 0;
+  auto device = pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  ASSERT_TRUE(WaitUntil([&] { return device->WriteSizes().size() >= 20; }));
+  const OsHandle streamedTo = state.outPipe;
+  device->HoldFrameData(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->WaitingTransfers() == 1; }));
+  // Meanwhile another program opens a device file, and the device goes on.
+  auto other = pc.PlugDevice({.interfacePath = "\\\\?\\usb#other"});
+  OsHandle in = kInvalidHandle, out = kInvalidHandle;
+  std::thread otherProgram([&] {
+    std::this_thread::sleep_for(200ms);
+    pc.usb.OpenDevice("\\\\?\\usb#other\\PIPE00", in);
+    pc.usb.OpenDevice("\\\\?\\usb#other\\PIPE01", out);
+    device->HoldFrameData(false);
+  });
+  engine.StopCapture();
+  otherProgram.join();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(other->WriteSizes().empty()) << "frame data went to pipe " << out << ", once the engine's "
+                                           << streamedTo;
+  EXPECT_TRUE(windows.Handled().empty()) << "a stop is not a lost device";
+  pc.usb.CloseHandle(in);
+  pc.usb.CloseHandle(out);
+}
+
 }  // namespace
 }  // namespace vexa::test
