@@ -14,6 +14,7 @@ struct DemoOptions {
   bool jpeg = true;       // false: raw YCbCr, its layout chosen by chip and width
   std::string desktop;    // PNG of the desktop; empty: the live X screen or the shared desktop image
   std::string outDir = "demo-out";
+  bool randomFaults = false;  // inject device faults and recover as a user would
 };
 
 // The options from the command line; nothing (after printing why) when they
