@@ -37,38 +37,36 @@ class FrameLoop {
         context_.clock.Sleep(1);
         continue;
       }
-      if (worker_.grab == nullptr) continue;
-      RunFrame();
+      // Unpaced, a pass without frame work would otherwise spin a core.
+      if (worker_.grab == nullptr || !RunFrame()) context_.clock.Sleep(1);
     }
   }
 
  private:
-  enum class Grab { Frame, NoFrame, Skipped };
-
-  Grab GrabAndConvert() {
+  // False when the grab step has no frame or the frame is skipped.
+  bool GrabAndConvert() {
     std::lock_guard<std::mutex> lock(state_.frameLock);
     const uint8_t* image = nullptr;
     int32_t width = 0, height = 0, stride = 0, sourceFormat = 0, mirror = 0;
-    if (worker_.grab(worker_, &image, &width, &height, &stride, &sourceFormat, &mirror) != 0) return Grab::NoFrame;
-    return pipeline_.Capture(image, width, height, stride, sourceFormat, mirror) ? Grab::Frame : Grab::Skipped;
+    if (worker_.grab(worker_, &image, &width, &height, &stride, &sourceFormat, &mirror) != 0) return false;
+    return pipeline_.Capture(image, width, height, stride, sourceFormat, mirror);
   }
 
-  void RunFrame() {
+  // False when there was no frame to work on.
+  bool RunFrame() {
     frameStart_ = grid_.ElapsedMicroseconds();
-    const Grab grabbed = GrabAndConvert();
-    if (grabbed == Grab::NoFrame) context_.clock.Sleep(1);
-    if (grabbed != Grab::Frame) return;
+    if (!GrabAndConvert()) return false;
     for (StreamTarget* t = worker_.targets.get(); t != nullptr; t = t->next.get()) t->done = 0;
     for (;;) {
       StreamTarget* first = worker_.targets.get();
       while (first != nullptr && first->done != 0) first = first->next.get();
-      if (first == nullptr) return;
+      if (first == nullptr) return true;
       const int32_t tw = first->width;
       const int32_t th = first->height;
       const int32_t format = first->format.load();
       const int32_t length = pipeline_.Produce(tw, th, format, worker_.quality);
       producedAfter_ = grid_.ElapsedMicroseconds() - frameStart_;
-      if (!Deliver(*first, tw, th, format, length)) return;
+      if (!Deliver(*first, tw, th, format, length)) return true;
     }
   }
 

@@ -274,6 +274,31 @@ TEST_F(CaptureControlTest, AFailedSendAfterAStopSendsNoDeviceLostMessage) {
   EXPECT_TRUE(windows.Handled().empty());
 }
 
+int NoImageGrab(CaptureWorker&, const uint8_t** image, int32_t* width, int32_t* height, int32_t*, int32_t*,
+                int32_t*) {
+  *image = nullptr;
+  *width = 0;
+  *height = 0;
+  return 0;
+}
+
+// An unpaced thread (period 0) with nothing to do must still give the core
+// away between passes: without a grab step, and with one that finds no image.
+TEST_F(CaptureControlTest, AnUnpacedThreadWithoutFramesSleeps) {
+  int64_t epoch = 0;
+  ASSERT_EQ(engine.Codec().LoadCodecLibrary(epoch), 0);
+  ASSERT_EQ(engine.StartCaptureThread(window, 90, 0), 0);
+  for (const GrabCallback grab : {GrabCallback{nullptr}, GrabCallback{NoImageGrab}}) {
+    engine.PauseCapture();
+    engine.SetCaptureCallbacks(&Worker(), grab, nullptr);
+    engine.ResumeCapture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // out of the pause's own sleeps
+    const uint64_t slept = pc.clock.TotalSleptMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GT(pc.clock.TotalSleptMilliseconds(), slept) << (grab == nullptr ? "no grab step" : "no image");
+  }
+}
+
 // A test clock: once released, time moves only when the engine sleeps, up
 // to a limit.
 class ManualClock final : public Clock {
