@@ -1,6 +1,7 @@
 #include "engine/capture_engine.h"
 
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace vexa {
@@ -53,23 +54,26 @@ int CaptureEngine::StartCaptureThread(OsHandle notifyWindow, int32_t quality, in
   // A second start would orphan the running thread with its worker.
   if (state_.worker != nullptr) return -1;
   JoinLingering();
-  auto worker = std::make_unique<CaptureWorker>();
-  worker->notifyWindow = notifyWindow;
-  worker->quality = quality;
-  worker->intervalMicroseconds = intervalMicroseconds;
-  worker->callbackContext = this;
-  if (dumps_ == nullptr) dumps_ = std::make_unique<FrameDumps>(ports_.files, ports_.console, settings_.outPicSum);
-  threadContext_ = std::make_unique<CaptureThreadContext>(CaptureThreadContext{
-      state_, codec_.Api(), ports_.clock, ports_.debug, ports_.displaySettings, ports_.windows,
-      settings_.debugEnabled != 0 ? dumps_.get() : nullptr, observer_});
+  // Out of memory or threads is the failure this result reports, not an exception.
   try {
+    auto worker = std::make_unique<CaptureWorker>();
+    worker->notifyWindow = notifyWindow;
+    worker->quality = quality;
+    worker->intervalMicroseconds = intervalMicroseconds;
+    worker->callbackContext = this;
+    if (dumps_ == nullptr) dumps_ = std::make_unique<FrameDumps>(ports_.files, ports_.console, settings_.outPicSum);
+    threadContext_ = std::make_unique<CaptureThreadContext>(CaptureThreadContext{
+        state_, codec_.Api(), ports_.clock, ports_.debug, ports_.displaySettings, ports_.windows,
+        settings_.debugEnabled != 0 ? dumps_.get() : nullptr, observer_});
     CaptureWorker& record = *worker;
     const CaptureThreadContext& context = *threadContext_;
     worker->thread = std::thread([&record, &context] { CaptureThreadProc(record, context); });
+    state_.worker = std::move(worker);
+  } catch (const std::bad_alloc&) {
+    return -1;
   } catch (const std::system_error&) {
     return -1;
   }
-  state_.worker = std::move(worker);
   return 0;
 }
 
