@@ -310,10 +310,7 @@ int CaptureEngine::CurrentFrameFormat() const {
 
 void CaptureEngine::RememberOriginalMode(int atOriginal, int width, int height, int frequency, int bitsPerPel) {
   state_.atOriginalResolution = atOriginal;
-  state_.savedWidth = width;
-  state_.savedHeight = height;
-  state_.savedFrequency = frequency;
-  state_.savedBitsPerPel = bitsPerPel;
+  state_.SaveOriginalMode({width, height, frequency, bitsPerPel});
 }
 
 int CaptureEngine::GrabMirrorFrame(CaptureWorker& worker, const uint8_t** image, int32_t* width, int32_t* height,

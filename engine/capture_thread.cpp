@@ -118,10 +118,11 @@ class FrameLoop {
     DevMode mode;
     mode.size = kDevModeSize;
     if (context_.displaySettings.ReadSettings(nullptr, SettingsSource::Current, mode)) {
-      mode.bitsPerPel = static_cast<uint32_t>(state_.savedBitsPerPel.load());
-      mode.pelsWidth = static_cast<uint32_t>(state_.savedWidth.load());
-      mode.pelsHeight = static_cast<uint32_t>(state_.savedHeight.load());
-      mode.displayFrequency = static_cast<uint32_t>(state_.savedFrequency.load());
+      const SavedMode saved = state_.SavedOriginalMode();
+      mode.bitsPerPel = static_cast<uint32_t>(saved.bitsPerPel);
+      mode.pelsWidth = static_cast<uint32_t>(saved.width);
+      mode.pelsHeight = static_cast<uint32_t>(saved.height);
+      mode.displayFrequency = static_cast<uint32_t>(saved.frequency);
       mode.fields = kDmFieldsSavedMode;
     } else {
       mode = DevMode{};

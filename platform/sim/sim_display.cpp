@@ -74,7 +74,9 @@ bool SimDisplay::ReadSettings(const char* deviceName, SettingsSource source, Dev
 
 int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, uint32_t flags) {
   int32_t result = kDispChangeSuccessful;
-  if (!changeResults_.empty()) {
+  if (deviceName == nullptr && failPrimaryChanges_ != kDispChangeSuccessful) {
+    result = failPrimaryChanges_;
+  } else if (!changeResults_.empty()) {
     result = changeResults_.front();
     changeResults_.pop_front();
   }

@@ -49,6 +49,8 @@ class SimDisplay final : public DisplayDevices, public DisplaySettings {
   // results the next mode changes return (successful when the queue is empty).
   void FailCurrentSettings(bool fail) { failCurrentSettings_ = fail; }
   void QueueChangeResult(int32_t result) { changeResults_.push_back(result); }
+  // Every change of the primary's mode fails with this result (0: none does).
+  void FailPrimaryChanges(int32_t result) { failPrimaryChanges_ = result; }
   // A change of the primary's mode is announced to these windows with
   // WM_DISPLAYCHANGE (depth; width and height), and the change returns when
   // every window has handled it.
@@ -63,6 +65,7 @@ class SimDisplay final : public DisplayDevices, public DisplaySettings {
   std::deque<int32_t> changeResults_;
   bool failCurrentSettings_ = false;
   SimWindows* announceTo_ = nullptr;
+  int32_t failPrimaryChanges_ = kDispChangeSuccessful;
 };
 
 // The mirror and virtual displays the package's drivers provide, with the

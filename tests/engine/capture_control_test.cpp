@@ -299,6 +299,38 @@ TEST_F(CaptureControlTest, AnUnpacedThreadWithoutFramesSleeps) {
   }
 }
 
+int FailingSend(CaptureWorker&, const uint8_t*, int32_t, int32_t, int32_t, int32_t, OsHandle) { return -1; }
+
+// In the 1:1 mode every failed frame restores the saved mode (here the change
+// fails, so the thread tries again at once) while the dialog saves one mode
+// after another: each restore must name one whole saved mode.
+TEST_F(CaptureControlTest, ARestoreNeverReadsASavedModeHalfWritten) {
+  pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  pc.display.FailPrimaryChanges(-1);  // DISP_CHANGE_FAILED
+  engine.PauseCapture();
+  engine.SetCaptureCallbacks(&Worker(), CaptureEngine::GrabMirrorFrame, FailingSend);
+  engine.RememberOriginalMode(0, 1920, 1080, 60, 32);
+  engine.ResumeCapture();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < end) {
+    engine.RememberOriginalMode(0, 1920, 1080, 60, 32);
+    engine.RememberOriginalMode(0, 1280, 1024, 75, 16);
+  }
+  engine.PauseCapture();
+  size_t restores = 0;
+  for (const sim::ModeChange& change : pc.display.Changes()) {
+    if (!change.deviceName.empty()) continue;
+    ++restores;
+    const DevMode& m = change.mode;
+    const bool first = m.pelsWidth == 1920 && m.pelsHeight == 1080 && m.displayFrequency == 60 && m.bitsPerPel == 32;
+    const bool second = m.pelsWidth == 1280 && m.pelsHeight == 1024 && m.displayFrequency == 75 && m.bitsPerPel == 16;
+    ASSERT_TRUE(first || second) << m.pelsWidth << "x" << m.pelsHeight << " " << m.displayFrequency << " Hz "
+                                 << m.bitsPerPel << " bits, restore " << restores;
+  }
+  EXPECT_GT(restores, 5u);
+}
+
 // A test clock: once released, time moves only when the engine sleeps, up
 // to a limit.
 class ManualClock final : public Clock {
