@@ -1,6 +1,7 @@
 #include "engine/capture_engine.h"
 
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace vexa {
@@ -9,8 +10,14 @@ namespace {
 constexpr int kExitWaits = 21;
 constexpr uint32_t kExitWaitMilliseconds = 10;
 
+// The thread gave the device up (it only tells the dialog and ends), or its
+// change of the display mode is being announced to the dialog.
+bool ThreadWaitsOnDialog(const CaptureWorker& worker) {
+  return worker.deviceLost.load() != 0 || worker.changingMode.load() != 0;
+}
+
 bool ThreadGone(const CaptureWorker& worker) {
-  return worker.ended.load() != 0 || worker.exited.load() != 0 || worker.deviceLost.load() != 0;
+  return worker.ended.load() != 0 || worker.exited.load() != 0 || ThreadWaitsOnDialog(worker);
 }
 
 }  // namespace
@@ -47,27 +54,36 @@ int CaptureEngine::StartCaptureThread(OsHandle notifyWindow, int32_t quality, in
   // A second start would orphan the running thread with its worker.
   if (state_.worker != nullptr) return -1;
   JoinLingering();
-  auto worker = std::make_unique<CaptureWorker>();
-  worker->notifyWindow = notifyWindow;
-  worker->quality = quality;
-  worker->intervalMicroseconds = intervalMicroseconds;
-  worker->callbackContext = this;
-  if (dumps_ == nullptr) dumps_ = std::make_unique<FrameDumps>(ports_.files, ports_.console, settings_.outPicSum);
-  threadContext_ = std::make_unique<CaptureThreadContext>(CaptureThreadContext{
-      state_, codec_.Api(), ports_.clock, ports_.debug, ports_.displaySettings, ports_.windows,
-      settings_.debugEnabled != 0 ? dumps_.get() : nullptr, observer_});
+  // Out of memory or threads is the failure this result reports, not an exception.
   try {
+    auto worker = std::make_unique<CaptureWorker>();
+    worker->notifyWindow = notifyWindow;
+    worker->quality = quality;
+    worker->intervalMicroseconds = intervalMicroseconds;
+    worker->callbackContext = this;
+    if (dumps_ == nullptr) dumps_ = std::make_unique<FrameDumps>(ports_.files, ports_.console, settings_.outPicSum);
+    threadContext_ = std::make_unique<CaptureThreadContext>(CaptureThreadContext{
+        state_, codec_.Api(), ports_.clock, ports_.debug, ports_.displaySettings, ports_.windows,
+        settings_.debugEnabled != 0 ? dumps_.get() : nullptr, observer_});
     CaptureWorker& record = *worker;
     const CaptureThreadContext& context = *threadContext_;
     worker->thread = std::thread([&record, &context] { CaptureThreadProc(record, context); });
+    state_.worker = std::move(worker);
+  } catch (const std::bad_alloc&) {
+    return -1;
   } catch (const std::system_error&) {
     return -1;
   }
-  state_.worker = std::move(worker);
   return 0;
 }
 
 bool CaptureEngine::ThreadRuns() const { return state_.worker != nullptr && state_.worker->thread.joinable(); }
+
+bool CaptureEngine::HoldRunningThread() {
+  if (!ThreadRuns() || state_.worker->pauseState.load() != kRunning) return false;
+  PauseCapture();
+  return true;
+}
 
 int CaptureEngine::PauseCapture() {
   if (!ThreadRuns()) return 1;
@@ -141,33 +157,44 @@ int CaptureEngine::RemoveStreamTarget(CaptureWorker* worker, OsHandle pipe) {
 
 int CaptureEngine::DestroyCaptureWorker(std::unique_ptr<CaptureWorker>& worker) {
   if (worker == nullptr) return 0;
-  if (worker->thread.joinable()) {
-    worker->stopRequested = 1;
-    for (int wait = 0; wait < kExitWaits && worker->exited.load() == 0 && worker->ended.load() == 0; ++wait) {
+  // Out of the state first: a message handled meanwhile may release the
+  // engine again, and must find nothing left to destroy.
+  std::unique_ptr<CaptureWorker> dying = std::move(worker);
+  if (dying->thread.joinable()) {
+    dying->stopRequested = 1;
+    for (int wait = 0; wait < kExitWaits && dying->exited.load() == 0 && dying->ended.load() == 0; ++wait) {
       ports_.console.Write("wait exit!\n");
       ports_.clock.Sleep(kExitWaitMilliseconds);
     }
-    // The thread marks the loss before it looks at the stop: with no loss
-    // seen here it has seen the stop and sends no message, so joining is safe.
-    const bool mayWaitForUs = worker->deviceLost.load() != 0 && worker->ended.load() == 0;
-    if (!mayWaitForUs) worker->thread.join();
   }
-  while (worker->targets != nullptr) {
-    worker->targets = std::move(worker->targets->next);
+  while (dying->targets != nullptr) {
+    dying->targets = std::move(dying->targets->next);
     ports_.console.Write("wait exit2!\n");
   }
-  if (worker->thread.joinable()) {
-    // The thread is telling the dialog the device is gone, perhaps waiting for
-    // this very thread; it ends right after, touching only its own record.
-    JoinLingering();
-    lingering_ = std::move(worker);
+  if (!dying->thread.joinable()) return 0;
+  // A thread inside a message to the dialog may be waiting for this very
+  // call to return (the handler releasing the engine); it ends right after,
+  // touching only its own record, and is joined at the next start or at the
+  // end. The thread marks such a wait before it looks at the stop, so any
+  // other thread has seen the stop and ends on its own.
+  const bool mayWaitForUs = ThreadWaitsOnDialog(*dying) && dying->ended.load() == 0;
+  if (!mayWaitForUs) {
+    dying->thread.join();
+    return 0;
   }
-  worker.reset();
+  JoinLingering();
+  lingering_ = std::move(dying);
   return 0;
 }
 
 void CaptureEngine::JoinLingering() {
-  if (lingering_ != nullptr) lingering_->thread.join();
+  if (lingering_ == nullptr) return;
+  // Its message is still waiting for this thread when nobody pumped since.
+  while (lingering_->ended.load() == 0) {
+    ports_.windows.DispatchSentMessages();
+    ports_.clock.Sleep(1);
+  }
+  lingering_->thread.join();
   lingering_.reset();
 }
 
@@ -199,9 +226,14 @@ void CaptureEngine::SetDeviceSize(int width, int height) {
 int CaptureEngine::StartCapture() {
   ports_.console.Write("StartCapture entry\n");
   if (transport_.OpenDevicePipes() == 0) throw CaptureStartError();
-  if (transport_.QueryDeviceInfo(settings_) == 0) return 0;
+  // The query shares the pipe with the frames: the thread is held for it, and
+  // left as it was when the start ends here.
+  const bool held = HoldRunningThread();
   // Settings from a file are as untrusted as the device's reply.
-  if (!ValidDeviceSize(settings_.screenWidth, settings_.screenHeight)) return 0;
+  if (transport_.QueryDeviceInfo(settings_) == 0 || !ValidDeviceSize(settings_.screenWidth, settings_.screenHeight)) {
+    if (held) ResumeCapture();
+    return 0;
+  }
   SetDeviceSize(settings_.screenWidth, settings_.screenHeight);
   state_.desktopWidth = ports_.displaySettings.SystemMetric(kSmCxScreen);
   state_.desktopHeight = ports_.displaySettings.SystemMetric(kSmCyScreen);
@@ -243,14 +275,17 @@ int CaptureEngine::SetCaptureMode(int mode, int speed) {
   }
   // A new target changes the list the thread walks: hold it for that, and
   // leave it as held as it was.
-  const bool running = ThreadRuns() && state_.worker->pauseState.load() == kRunning;
-  if (running) PauseCapture();
+  const bool held = HoldRunningThread();
   AddStreamTarget(state_.worker.get(), state_.outPipe, state_.deviceWidth.load(), state_.deviceHeight.load(), format);
-  if (running) ResumeCapture();
+  if (held) ResumeCapture();
   return 1;
 }
 
 void CaptureEngine::StopCapture() {
+  // Held first: a frame still on its way would go on to a handle value that
+  // may already belong to another file. The thread stays held, as after a
+  // device command; the next start resumes it.
+  RemoveStreamTarget(state_.worker.get(), state_.outPipe);
   transport_.CloseDevicePipes();
   if (state_.displayMode.load() != kDisplayNone) {
     display_.AttachDisplayDevice(0, 0, 0);
@@ -275,10 +310,7 @@ int CaptureEngine::CurrentFrameFormat() const {
 
 void CaptureEngine::RememberOriginalMode(int atOriginal, int width, int height, int frequency, int bitsPerPel) {
   state_.atOriginalResolution = atOriginal;
-  state_.savedWidth = width;
-  state_.savedHeight = height;
-  state_.savedFrequency = frequency;
-  state_.savedBitsPerPel = bitsPerPel;
+  state_.SaveOriginalMode({width, height, frequency, bitsPerPel});
 }
 
 int CaptureEngine::GrabMirrorFrame(CaptureWorker& worker, const uint8_t** image, int32_t* width, int32_t* height,

@@ -95,6 +95,9 @@ class CaptureEngine final : public CaptureControl {
   void SetDeviceSize(int width, int height);
   StreamTarget* FindTarget(OsHandle pipe) const;
   bool ThreadRuns() const;
+  // Pauses the thread when it runs; true when it did, so the caller resumes it.
+  bool HoldRunningThread();
+  // Joins a lingering thread, handling the message it may still be sending.
   void JoinLingering();
 
   EnginePorts ports_;
@@ -107,8 +110,8 @@ class CaptureEngine final : public CaptureControl {
   std::unique_ptr<FrameDumps> dumps_;  // its counters last the whole run
   FrameObserver* observer_ = nullptr;
   std::unique_ptr<CaptureThreadContext> threadContext_;
-  // A worker whose thread was still telling the dialog that the device is
-  // gone when it was destroyed; kept until that thread has ended.
+  // A worker whose thread was inside a message to the dialog when it was
+  // destroyed; kept until that thread has ended.
   std::unique_ptr<CaptureWorker> lingering_;
 };
 

@@ -27,6 +27,14 @@ struct FrameFileView {
   uint64_t viewSize = 0;
 };
 
+// The DEVMODEA fields of a display mode the engine may have to restore.
+struct SavedMode {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t frequency = 0;
+  int32_t bitsPerPel = 0;
+};
+
 // The engine's process-wide state: one instance, owned by the program.
 // Fields the capture thread reads while the control side may change them
 // are atomics; the frame file's view is guarded by frameLock.
@@ -40,10 +48,16 @@ struct CaptureState {
   std::atomic<int32_t> desktopWidth{0};
   std::atomic<int32_t> desktopHeight{0};
   std::atomic<int32_t> atOriginalResolution{0};
-  std::atomic<int32_t> savedWidth{0};
-  std::atomic<int32_t> savedHeight{0};
-  std::atomic<int32_t> savedFrequency{0};
-  std::atomic<int32_t> savedBitsPerPel{0};
+  // The primary display's original mode, written by the dialog and read by
+  // a restore on the capture thread: one record, always whole.
+  SavedMode SavedOriginalMode() const {
+    std::lock_guard<std::mutex> lock(savedModeLock);
+    return savedMode;
+  }
+  void SaveOriginalMode(const SavedMode& mode) {
+    std::lock_guard<std::mutex> lock(savedModeLock);
+    savedMode = mode;
+  }
   std::unique_ptr<CaptureWorker> worker;
   int64_t clockEpoch = 0;
 
@@ -59,6 +73,10 @@ struct CaptureState {
   PathBuffer completeDeviceName{};
   // Keeps a frame header and its data together on the pipe.
   std::mutex sendLock;
+
+ private:
+  mutable std::mutex savedModeLock;
+  SavedMode savedMode;
 };
 
 }  // namespace vexa

@@ -37,43 +37,41 @@ class FrameLoop {
         context_.clock.Sleep(1);
         continue;
       }
-      if (worker_.grab == nullptr) continue;
-      RunFrame();
+      // Unpaced, a pass without frame work would otherwise spin a core.
+      if (worker_.grab == nullptr || !RunFrame()) context_.clock.Sleep(1);
     }
   }
 
  private:
-  enum class Grab { Frame, NoFrame, Skipped };
-
-  Grab GrabAndConvert() {
+  // False when the grab step has no frame or the frame is skipped.
+  bool GrabAndConvert() {
     std::lock_guard<std::mutex> lock(state_.frameLock);
     const uint8_t* image = nullptr;
     int32_t width = 0, height = 0, stride = 0, sourceFormat = 0, mirror = 0;
-    if (worker_.grab(worker_, &image, &width, &height, &stride, &sourceFormat, &mirror) != 0) return Grab::NoFrame;
-    return pipeline_.Capture(image, width, height, stride, sourceFormat, mirror) ? Grab::Frame : Grab::Skipped;
+    if (worker_.grab(worker_, &image, &width, &height, &stride, &sourceFormat, &mirror) != 0) return false;
+    return pipeline_.Capture(image, width, height, stride, sourceFormat, mirror);
   }
 
-  void RunFrame() {
+  // False when there was no frame to work on.
+  bool RunFrame() {
     frameStart_ = grid_.ElapsedMicroseconds();
-    const Grab grabbed = GrabAndConvert();
-    if (grabbed == Grab::NoFrame) context_.clock.Sleep(1);
-    if (grabbed != Grab::Frame) return;
+    if (!GrabAndConvert()) return false;
     for (StreamTarget* t = worker_.targets.get(); t != nullptr; t = t->next.get()) t->done = 0;
     for (;;) {
       StreamTarget* first = worker_.targets.get();
       while (first != nullptr && first->done != 0) first = first->next.get();
-      if (first == nullptr) return;
+      if (first == nullptr) return true;
       const int32_t tw = first->width;
       const int32_t th = first->height;
       const int32_t format = first->format.load();
       const int32_t length = pipeline_.Produce(tw, th, format, worker_.quality);
       producedAfter_ = grid_.ElapsedMicroseconds() - frameStart_;
-      if (!Deliver(*first, tw, th, format, length)) return;
+      if (!Deliver(*first, tw, th, format, length)) return true;
     }
   }
 
   // Sends the frame to every target still waiting for this size and format;
-  // false when the device was given up and the frame abandoned.
+  // false when the frame was abandoned.
   bool Deliver(StreamTarget& first, int32_t tw, int32_t th, int32_t format, int32_t length) {
     for (StreamTarget* t = &first; t != nullptr; t = t->next.get()) {
       const bool matches = t == &first || (t->done == 0 && t->width == tw && t->height == th && t->format.load() == format);
@@ -96,8 +94,8 @@ class FrameLoop {
   }
 
   // At the original resolution the thread stops and tells the dialog; in the
-  // 1:1 mode it first puts the desktop back into its saved mode. False when
-  // the thread has given up.
+  // 1:1 mode it first puts the desktop back into its saved mode. False: the
+  // frame is abandoned, as the dialog may have changed the targets meanwhile.
   bool ReactToFailedSend() {
     if (state_.atOriginalResolution.load() != 0) {
       context_.debug.Output("go to stop \r\n");
@@ -112,7 +110,7 @@ class FrameLoop {
       return false;
     }
     RestoreSavedMode();
-    return true;
+    return false;
   }
 
   void RestoreSavedMode() {
@@ -120,16 +118,25 @@ class FrameLoop {
     DevMode mode;
     mode.size = kDevModeSize;
     if (context_.displaySettings.ReadSettings(nullptr, SettingsSource::Current, mode)) {
-      mode.bitsPerPel = static_cast<uint32_t>(state_.savedBitsPerPel.load());
-      mode.pelsWidth = static_cast<uint32_t>(state_.savedWidth.load());
-      mode.pelsHeight = static_cast<uint32_t>(state_.savedHeight.load());
-      mode.displayFrequency = static_cast<uint32_t>(state_.savedFrequency.load());
+      const SavedMode saved = state_.SavedOriginalMode();
+      mode.bitsPerPel = static_cast<uint32_t>(saved.bitsPerPel);
+      mode.pelsWidth = static_cast<uint32_t>(saved.width);
+      mode.pelsHeight = static_cast<uint32_t>(saved.height);
+      mode.displayFrequency = static_cast<uint32_t>(saved.frequency);
       mode.fields = kDmFieldsSavedMode;
     } else {
       mode = DevMode{};
       mode.size = kDevModeSize;
       mode.fields = kDmFieldsUnreadMode;
     }
+    // Marked before the stop is looked at, so a dialog ending the engine
+    // either sees the mark or this thread sees its stop.
+    worker_.changingMode = 1;
+    if (worker_.stopRequested.load() == 0) ChangeToSavedMode(mode);
+    worker_.changingMode = 0;
+  }
+
+  void ChangeToSavedMode(const DevMode& mode) {
     if (context_.displaySettings.ChangeSettings(nullptr, mode, 0) == kDispChangeSuccessful) {
       context_.debug.Output("------------go--------------- \r\n");
       context_.displaySettings.ChangeSettings(nullptr, mode, kCdsUpdateRegistry);

@@ -53,6 +53,11 @@ struct CaptureWorker {
   // Set by the thread when it gives the device up: from then on it only
   // tells the dialog and ends, touching nothing the control side owns.
   std::atomic<int32_t> deviceLost{0};
+  // Set while the thread changes the display mode: Windows announces the
+  // change to the dialog, which may hold the thread meanwhile. Until the
+  // frame loop starts over the thread touches nothing the control side owns,
+  // so it counts as held.
+  std::atomic<int32_t> changingMode{0};
   // Set as the thread procedure's last step, whichever way it ends.
   std::atomic<int32_t> ended{0};
   // The MirrorArea crop; allocated and freed by the capture thread.

@@ -1,8 +1,16 @@
 #include "engine/codec_api.h"
 
+#include <string>
+
 namespace vexa {
 
 namespace {
+
+// "C:\..." or "\\server\..." on Windows; "/..." on the Linux build.
+bool IsFullPath(const std::string& path) {
+  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
+  return path.rfind("\\\\", 0) == 0 || path.rfind("/", 0) == 0;
+}
 
 template <class Entry>
 bool Bind(LoadedLibrary& module, const char* name, Entry& entry) {
@@ -22,7 +30,12 @@ bool CodecLibrary::BindExports() {
 
 int CodecLibrary::LoadCodecLibrary(int64_t& clockEpoch) {
   if (module_ != nullptr) return 0;
-  module_ = loader_.Load(kCodecLibraryName);
+  // From the program's own folder by full path only: a bare name would let a
+  // library of that name in the current directory or on PATH into this
+  // elevated process.
+  std::string directory;
+  if (!loader_.ProgramDirectory(directory) || !IsFullPath(directory)) return -1;
+  module_ = loader_.Load((directory + kCodecLibraryName).c_str());
   if (module_ == nullptr) return -1;
   if (!BindExports() || api_.ImgLibInitStatic() == 0) {
     UnloadCodecLibrary();

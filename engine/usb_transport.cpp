@@ -63,11 +63,14 @@ OsHandle UsbTransport::OpenUsbPipe(const char* pipeName, int index) {
     return kInvalidHandle;
   }
   if (index < 1 || index >= static_cast<int>(kInterfacePathCount)) return kInvalidHandle;
-  const std::string name = std::string(state_.interfacePaths[index].data()) + "\\" + pipeName;
+  const char* interfacePath = state_.interfacePaths[index].data();
+  const std::string name = std::string(interfacePath) + "\\" + pipeName;
+  // An interface that did not open leaves its entry empty, and the bare pipe
+  // name would open a file at the root of the current drive: open nothing.
   // A name the buffer can't hold is reported like a path Windows refuses.
-  uint32_t error = kErrorFilenameExcedRange;
+  uint32_t error = interfacePath[0] == '\0' ? kErrorFileNotFound : kErrorFilenameExcedRange;
   OsHandle pipe = kInvalidHandle;
-  if (CopyIfFits(state_.completeDeviceName, name)) {
+  if (interfacePath[0] != '\0' && CopyIfFits(state_.completeDeviceName, name)) {
     const std::string line = FormatText("completeDeviceName = (%s)\n", name.c_str());
     ports_.console.Write(line);
     ports_.debug.Output(line);
@@ -131,9 +134,13 @@ int UsbTransport::ReadReplyPacket(OsHandle pipe, uint32_t code, uint8_t length, 
 
 int UsbTransport::QueryDeviceInfo(AppSettings& settings) {
   if (settings.settingsValid != 0) return 1;
-  if (SendCommandPacket(state_.outPipe, kCodeDeviceInfo, 0, nullptr) == 0) return 0;
   std::array<uint8_t, kCommandPayloadSize> payload{};
-  if (ReadReplyPacket(state_.inPipe, kCodeDeviceInfo, kCommandPayloadSize, payload.data()) == 0) return 0;
+  {
+    // Never between a frame's header and its data.
+    std::lock_guard<std::mutex> lock(state_.sendLock);
+    if (SendCommandPacket(state_.outPipe, kCodeDeviceInfo, 0, nullptr) == 0) return 0;
+    if (ReadReplyPacket(state_.inPipe, kCodeDeviceInfo, kCommandPayloadSize, payload.data()) == 0) return 0;
+  }
   const DeviceInfo info = ParseDeviceInfo(payload);
   if (!ValidDeviceSize(info.width, info.height)) return 0;
   settings.screenWidth = info.width;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace vexa {
 
@@ -15,8 +16,12 @@ class LoadedLibrary {
 class LibraryLoader {
  public:
   virtual ~LibraryLoader() = default;
-  // LoadLibraryA by file name ("rastrum.dll"); null when it can't be loaded.
-  virtual std::unique_ptr<LoadedLibrary> Load(const char* fileName) = 0;
+  // LoadLibrary of a path: a full path loads that file; a bare name goes
+  // through the system's search order. Null when it can't be loaded.
+  virtual std::unique_ptr<LoadedLibrary> Load(const char* path) = 0;
+  // The folder of the running program, ending in its separator; false when
+  // it can't be told.
+  virtual bool ProgramDirectory(std::string& directory) = 0;
 };
 
 }  // namespace vexa

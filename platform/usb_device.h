@@ -40,9 +40,15 @@ class DeviceInterfaces {
   virtual std::unique_ptr<DeviceInterfaceList> PresentInterfaces(const Guid& interfaceClass) = 0;
 };
 
-// Synchronous file I/O on device paths: interfaces and their bulk pipes,
-// opened with CreateFileA (read/write, shared read/write, OPEN_EXISTING).
-// Each call returns 0 on success or the Windows error code.
+// A bulk pipe has no time limit of its own: a device that stops reading (or
+// never answers) would hold the caller for good. Every transfer ends within
+// this limit; one the device has not completed by then is cancelled and
+// fails with ERROR_SEM_TIMEOUT.
+inline constexpr uint32_t kPipeTransferLimitMilliseconds = 2000;
+
+// File I/O on device paths: interfaces and their bulk pipes, opened with
+// CreateFileA (read/write, shared read/write, OPEN_EXISTING). Each call
+// returns when the transfer is done, 0 on success or the Windows error code.
 class DeviceFiles {
  public:
   virtual ~DeviceFiles() = default;

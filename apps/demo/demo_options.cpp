@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vexa_demo [--seconds N] [--device WxH] [--chip 0|1|2] [--format jpeg|yuv]\n"
-    "                 [--desktop PATH.png] [--out DIR] [--still]\n";
+    "                 [--desktop PATH.png] [--out DIR] [--still] [--faults random]\n";
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t& value) {
   char* end = nullptr;
@@ -42,6 +42,10 @@ bool Apply(DemoOptions& options, const char* name, const char* value) {
   if (std::strcmp(name, "--out") == 0) {
     options.outDir = value;
     return true;
+  }
+  if (std::strcmp(name, "--faults") == 0) {
+    options.randomFaults = std::strcmp(value, "random") == 0;
+    return options.randomFaults;
   }
   if (std::strcmp(name, "--format") == 0) {
     options.jpeg = std::strcmp(value, "jpeg") == 0;

@@ -15,6 +15,7 @@ struct DemoOptions {
   std::string desktop;    // PNG of the desktop; empty: the live X screen or the shared desktop image
   std::string outDir = "demo-out";
   bool still = false;     // the desktop without its moving element
+  bool randomFaults = false;  // inject device faults and recover as a user would
 };
 
 // The options from the command line; nothing (after printing why) when they

@@ -7,9 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <thread>
+#include <utility>
 
 #include "area_scale.h"
+#include "demo_faults.h"
 #include "demo_options.h"
 #include "demo_stats.h"
 #include "device/display_control.h"
@@ -113,18 +117,31 @@ int Run(const DemoOptions& options) {
                        state, settings, display);
   engine.SetFrameObserver(&stats);
 
+  const auto start = [&] {
+    try {
+      if (engine.InitCapture(window) == 0 || !mirror.Paint(0) || engine.StartCapture() == 0) return false;
+    } catch (const CaptureStartError&) {
+      return false;
+    }
+    engine.FinishCaptureStart();
+    return true;
+  };
   engine.RememberOriginalMode(1, 0, 0, 0, 0);
-  if (engine.InitCapture(window) == 0 || !mirror.Paint(0) || engine.StartCapture() == 0) {
+  if (!start()) {
     std::fprintf(stderr, "streaming did not start\n%s", pc.console.Text().c_str());
     return 1;
   }
-  engine.FinishCaptureStart();
+  std::unique_ptr<FaultInjector> faults;
+  if (options.randomFaults) {
+    faults = std::make_unique<FaultInjector>(FaultTarget{pc, engine, state, settings, start}, device,
+                                             std::random_device{}());
+  }
 
   const double cpuStart = CpuSeconds();
-  const auto start = std::chrono::steady_clock::now();
-  const auto end = start + std::chrono::seconds(options.seconds);
+  const auto begin = std::chrono::steady_clock::now();
+  const auto end = begin + std::chrono::seconds(options.seconds);
   uint32_t tick = 0;
-  for (auto next = start; std::chrono::steady_clock::now() < end && !deviceLost; next += kPaintPeriod) {
+  for (auto next = begin; std::chrono::steady_clock::now() < end && (faults || !deviceLost); next += kPaintPeriod) {
     std::this_thread::sleep_until(next);
     Bgr888Image live;
     if (source.Refresh(live) && live.width == desktop.width && live.height == desktop.height) {
@@ -133,8 +150,12 @@ int Run(const DemoOptions& options) {
     }
     mirror.Paint(++tick);
     windows.PumpMessages();
+    if (faults) {
+      faults->Tick(std::exchange(deviceLost, false));
+      device = faults->Device();
+    }
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   const double cpu = CpuSeconds() - cpuStart;
 
   // Let the last desktop state reach the device, then hold the thread to read it.
@@ -158,6 +179,11 @@ int Run(const DemoOptions& options) {
   std::printf("cpu: %.1f%% of one core for the process (the simulated device decodes every frame)\n",
               100.0 * cpu / wall);
   std::printf("%s\n", SummaryLine(reports, tally, wall, PicturePsnr(picture, expected)).c_str());
+  if (faults) {
+    const std::string line = faults->SummaryLine();
+    std::printf("%s\n", line.c_str());
+    return line.ends_with("leaks: none") ? 0 : 1;
+  }
   return deviceLost ? 1 : 0;
 }
 

@@ -74,13 +74,20 @@ bool SimDisplay::ReadSettings(const char* deviceName, SettingsSource source, Dev
 
 int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, uint32_t flags) {
   int32_t result = kDispChangeSuccessful;
-  if (!changeResults_.empty()) {
+  if (deviceName == nullptr && failPrimaryChanges_ != kDispChangeSuccessful) {
+    result = failPrimaryChanges_;
+  } else if (!changeResults_.empty()) {
     result = changeResults_.front();
     changeResults_.pop_front();
   }
   changes_.push_back({deviceName != nullptr ? deviceName : "", mode, flags, result});
   if (deviceName == nullptr) {
+    const DevMode before = primary_;
     if (result == kDispChangeSuccessful) ChangePrimary(mode);
+    if (announceTo_ != nullptr && !(primary_ == before)) {
+      const auto size = static_cast<intptr_t>((primary_.pelsHeight & 0xFFFF) << 16 | (primary_.pelsWidth & 0xFFFF));
+      announceTo_->Broadcast(kWmDisplayChange, primary_.bitsPerPel, size);
+    }
     return result;
   }
   SimDisplayDevice* device = nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/display_devices.h"
 #include "platform/display_settings.h"
+#include "platform/sim/sim_windows.h"
 
 namespace vexa::sim {
 
@@ -48,6 +49,12 @@ class SimDisplay final : public DisplayDevices, public DisplaySettings {
   // results the next mode changes return (successful when the queue is empty).
   void FailCurrentSettings(bool fail) { failCurrentSettings_ = fail; }
   void QueueChangeResult(int32_t result) { changeResults_.push_back(result); }
+  // Every change of the primary's mode fails with this result (0: none does).
+  void FailPrimaryChanges(int32_t result) { failPrimaryChanges_ = result; }
+  // A change of the primary's mode is announced to these windows with
+  // WM_DISPLAYCHANGE (depth; width and height), and the change returns when
+  // every window has handled it.
+  void AnnounceChangesTo(SimWindows& windows) { announceTo_ = &windows; }
 
  private:
   void ChangePrimary(const DevMode& mode);
@@ -57,6 +64,8 @@ class SimDisplay final : public DisplayDevices, public DisplaySettings {
   std::vector<ModeChange> changes_;
   std::deque<int32_t> changeResults_;
   bool failCurrentSettings_ = false;
+  SimWindows* announceTo_ = nullptr;
+  int32_t failPrimaryChanges_ = kDispChangeSuccessful;
 };
 
 // The mirror and virtual displays the package's drivers provide, with the

@@ -33,8 +33,15 @@ class SymbolTable final : public LoadedLibrary {
 
 }  // namespace
 
-std::unique_ptr<LoadedLibrary> SimLibraryLoader::Load(const char* fileName) {
-  const std::string key = FoldCase(fileName);
+namespace {
+
+constexpr char kSearchPathDirectory[] = "C:\\Windows\\System32\\";
+
+std::string InFolder(const char* folder, const std::string& fileName) { return FoldCase(folder + fileName); }
+
+}  // namespace
+
+std::unique_ptr<LoadedLibrary> SimLibraryLoader::LoadFile(const std::string& key) {
   if (const auto table = symbolTables_.find(key); table != symbolTables_.end()) {
     ++loaded_;
     return std::make_unique<SymbolTable>(table->second);
@@ -47,12 +54,28 @@ std::unique_ptr<LoadedLibrary> SimLibraryLoader::Load(const char* fileName) {
   return std::make_unique<HostLibrary>(handle);
 }
 
+std::unique_ptr<LoadedLibrary> SimLibraryLoader::Load(const char* path) {
+  const std::string name(path);
+  if (name.find('\\') != std::string::npos) return LoadFile(FoldCase(name));
+  if (auto beside = LoadFile(InFolder(kSimProgramDirectory, name))) return beside;
+  return LoadFile(InFolder(kSearchPathDirectory, name));
+}
+
+bool SimLibraryLoader::ProgramDirectory(std::string& directory) {
+  directory = kSimProgramDirectory;
+  return true;
+}
+
 void SimLibraryLoader::InstallHostLibrary(const std::string& fileName, const std::string& hostPath) {
-  hostLibraries_[FoldCase(fileName)] = hostPath;
+  hostLibraries_[InFolder(kSimProgramDirectory, fileName)] = hostPath;
 }
 
 void SimLibraryLoader::InstallSymbols(const std::string& fileName, std::map<std::string, void*> symbols) {
-  symbolTables_[FoldCase(fileName)] = std::move(symbols);
+  symbolTables_[InFolder(kSimProgramDirectory, fileName)] = std::move(symbols);
+}
+
+void SimLibraryLoader::PlantSymbols(const std::string& fileName, std::map<std::string, void*> symbols) {
+  symbolTables_[InFolder(kSearchPathDirectory, fileName)] = std::move(symbols);
 }
 
 }  // namespace vexa::sim

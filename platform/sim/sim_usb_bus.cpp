@@ -8,6 +8,7 @@ namespace vexa::sim {
 namespace {
 
 constexpr uint32_t kErrorInvalidHandle = 6;
+constexpr OsHandle kFirstHandle = 0x100;
 
 }  // namespace
 
@@ -46,6 +47,10 @@ std::unique_ptr<DeviceInterfaceList> SimUsbBus::PresentInterfaces(const Guid& in
 
 uint32_t SimUsbBus::OpenDevice(const char* path, OsHandle& handle) {
   handle = kInvalidHandle;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    openAttempts_.emplace_back(path);
+  }
   const std::string wanted = FoldCase(path);
   for (const auto& device : devices_) {
     if (!device->PresentsInterface()) continue;
@@ -63,7 +68,9 @@ uint32_t SimUsbBus::OpenDevice(const char* path, OsHandle& handle) {
     }
     if (file.kind == FileKind::Pipe && failedPipes_.contains(file.pipe)) return kErrorGenFailure;
     std::lock_guard<std::mutex> lock(mutex_);
-    handle = nextHandle_++;
+    // Windows hands out a freed handle value again soon: the lowest free one.
+    handle = kFirstHandle;
+    while (files_.contains(handle)) ++handle;
     files_[handle] = file;
     return 0;
   }
@@ -78,6 +85,12 @@ bool SimUsbBus::Lookup(OsHandle handle, OpenFile& file) const {
   return true;
 }
 
+SimUsbDevice::Deadline SimUsbBus::TransferDeadline() const {
+  const uint32_t limit = transferLimit_.load();
+  if (limit == 0) return SimUsbDevice::Deadline::max();
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+}
+
 uint32_t SimUsbBus::WriteFile(OsHandle handle, const uint8_t* data, uint32_t size, uint32_t& written) {
   written = 0;
   OpenFile file;
@@ -85,7 +98,7 @@ uint32_t SimUsbBus::WriteFile(OsHandle handle, const uint8_t* data, uint32_t siz
   if (file.kind != FileKind::Pipe) return kErrorGenFailure;
   const uint32_t limit = writeLimit_.load();
   const uint32_t taken = limit != 0 && limit < size ? limit : size;
-  const uint32_t error = file.device->Write(file.pipe, file.epoch, data, taken);
+  const uint32_t error = file.device->Write(file.pipe, file.epoch, data, taken, TransferDeadline());
   if (error == 0) written = taken;
   return error;
 }
@@ -95,12 +108,17 @@ uint32_t SimUsbBus::ReadFile(OsHandle handle, uint8_t* data, uint32_t size, uint
   OpenFile file;
   if (!Lookup(handle, file)) return kErrorInvalidHandle;
   if (file.kind != FileKind::Pipe) return kErrorGenFailure;
-  return file.device->Read(file.pipe, file.epoch, data, size, read);
+  return file.device->Read(file.pipe, file.epoch, data, size, read, TransferDeadline());
 }
 
 void SimUsbBus::CloseHandle(OsHandle handle) {
   std::lock_guard<std::mutex> lock(mutex_);
   files_.erase(handle);
+}
+
+std::vector<std::string> SimUsbBus::OpenAttempts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return openAttempts_;
 }
 
 size_t SimUsbBus::OpenHandleCount() const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/sim/sim_usb_device.h"
@@ -26,6 +27,8 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   void CloseHandle(OsHandle handle) override;
 
   size_t OpenHandleCount() const;
+  // Every path the program asked to open, in order.
+  std::vector<std::string> OpenAttempts() const;
   // Faults: enumerating this member index fails with an error other than
   // "no more items"; reading this member's detail fails.
   void FailEnumeration(uint32_t memberIndex) { failedEnumerations_.insert(memberIndex); }
@@ -41,6 +44,9 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   // Each pipe write takes at most this many bytes and still succeeds, as a
   // transfer the driver ends early; 0 takes every write whole.
   void LimitWrites(uint32_t bytes) { writeLimit_ = bytes; }
+  // The time limit of every pipe transfer (the driver cancels it then); 0
+  // leaves transfers without one, as synchronous I/O on Windows is.
+  void SetTransferLimit(uint32_t milliseconds) { transferLimit_ = milliseconds; }
 
  private:
   enum class FileKind { Interface, Pipe };
@@ -52,15 +58,17 @@ class SimUsbBus final : public DeviceInterfaces, public DeviceFiles {
   };
   class InterfaceList;
   bool Lookup(OsHandle handle, OpenFile& file) const;
+  SimUsbDevice::Deadline TransferDeadline() const;
 
   std::vector<std::shared_ptr<SimUsbDevice>> devices_;
   std::set<uint32_t> failedEnumerations_;
   std::set<uint32_t> failedDetails_;
   std::set<PipeEnd> failedPipes_;
   std::atomic<uint32_t> writeLimit_{0};
+  std::atomic<uint32_t> transferLimit_{kPipeTransferLimitMilliseconds};
   mutable std::mutex mutex_;
   std::map<OsHandle, OpenFile> files_;
-  OsHandle nextHandle_ = 0x100;
+  std::vector<std::string> openAttempts_;
 };
 
 }  // namespace vexa::sim

@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint32_t kPacketSize = 24;
 constexpr uint32_t kCommandSize = 8;
-constexpr uint32_t kErrorSemTimeout = 121;
 constexpr uint32_t kErrorInvalidFunction = 1;
 
 }  // namespace
@@ -29,10 +28,29 @@ uint32_t SimUsbDevice::CheckPipe(uint64_t epoch) const {
   return 0;
 }
 
-uint32_t SimUsbDevice::Write(PipeEnd pipe, uint64_t epoch, const uint8_t* data, uint32_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
+template <class Blocked>
+bool SimUsbDevice::WaitWhile(std::unique_lock<std::mutex>& lock, uint64_t epoch, Deadline deadline, Blocked blocked) {
+  ++waiting_;
+  const bool done = changed_.wait_until(lock, deadline, [&] { return CheckPipe(epoch) != 0 || !blocked(); });
+  --waiting_;
+  return done;
+}
+
+uint32_t SimUsbDevice::Write(PipeEnd pipe, uint64_t epoch, const uint8_t* data, uint32_t size, Deadline deadline) {
+  std::unique_lock<std::mutex> lock(mutex_);
   if (const uint32_t error = CheckPipe(epoch)) return error;
   if (pipe != PipeEnd::ToDevice) return kErrorInvalidFunction;
+  // The pipe serves writes in the order they came, whichever thread made them.
+  const uint64_t ticket = nextTicket_++;
+  queued_.push_back(ticket);
+  const auto waits = [&] {
+    return queued_.front() != ticket || stoppedReading_ || (holdFrameData_ && receivingFrame_);
+  };
+  const bool served = WaitWhile(lock, epoch, deadline, waits);
+  std::erase(queued_, ticket);
+  changed_.notify_all();
+  if (!served) return kErrorSemTimeout;
+  if (const uint32_t error = CheckPipe(epoch)) return error;
   writeSizes_.push_back(size);
   Receive(data, size);
   if (writesBeforeUnplug_.has_value() && --*writesBeforeUnplug_ == 0) {
@@ -40,16 +58,19 @@ uint32_t SimUsbDevice::Write(PipeEnd pipe, uint64_t epoch, const uint8_t* data, 
     connected_ = false;
     ++epoch_;
   }
+  changed_.notify_all();
   return 0;
 }
 
-uint32_t SimUsbDevice::Read(PipeEnd pipe, uint64_t epoch, uint8_t* data, uint32_t size, uint32_t& read) {
-  std::lock_guard<std::mutex> lock(mutex_);
+uint32_t SimUsbDevice::Read(PipeEnd pipe, uint64_t epoch, uint8_t* data, uint32_t size, uint32_t& read,
+                            Deadline deadline) {
+  std::unique_lock<std::mutex> lock(mutex_);
   read = 0;
   if (const uint32_t error = CheckPipe(epoch)) return error;
   if (pipe != PipeEnd::FromDevice) return kErrorInvalidFunction;
-  // The firmware has nothing to say: a real pipe would block; ours times out.
-  if (replies_.empty()) return kErrorSemTimeout;
+  // The firmware has nothing to say: the read waits for it.
+  if (!WaitWhile(lock, epoch, deadline, [&] { return replies_.empty(); })) return kErrorSemTimeout;
+  if (const uint32_t error = CheckPipe(epoch)) return error;
   const std::vector<uint8_t> reply = std::move(replies_.front());
   replies_.pop_front();
   read = static_cast<uint32_t>(std::min<size_t>(size, reply.size()));
@@ -185,6 +206,7 @@ bool SimUsbDevice::DiskPresent() const {
 void SimUsbDevice::SwitchToMiniMonitor() {
   std::lock_guard<std::mutex> lock(mutex_);
   ChangePersonality(UsbPersonality::MiniMonitor);
+  changed_.notify_all();
 }
 
 void SimUsbDevice::ReceiveSwitchCommand() {
@@ -200,6 +222,7 @@ void SimUsbDevice::Unplug() {
   std::lock_guard<std::mutex> lock(mutex_);
   connected_ = false;
   ++epoch_;
+  changed_.notify_all();
 }
 
 void SimUsbDevice::UnplugAfterWrites(uint32_t writes) {
@@ -210,6 +233,18 @@ void SimUsbDevice::UnplugAfterWrites(uint32_t writes) {
 void SimUsbDevice::SetStall(bool stalled) {
   std::lock_guard<std::mutex> lock(mutex_);
   stalled_ = stalled;
+}
+
+void SimUsbDevice::StopReading(bool stopped) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stoppedReading_ = stopped;
+  changed_.notify_all();
+}
+
+void SimUsbDevice::HoldFrameData(bool held) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdFrameData_ = held;
+  changed_.notify_all();
 }
 
 void SimUsbDevice::SetReplyFault(ReplyFault fault) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -56,9 +58,13 @@ class SimUsbDevice {
   explicit SimUsbDevice(SimUsbDeviceConfig config = {}, const SimClock* clock = nullptr);
 
   // Host side. `epoch` is the one the pipe was opened in; pipes of an older
-  // epoch (before an unplug or a personality change) are dead.
-  uint32_t Write(PipeEnd pipe, uint64_t epoch, const uint8_t* data, uint32_t size);
-  uint32_t Read(PipeEnd pipe, uint64_t epoch, uint8_t* data, uint32_t size, uint32_t& read);
+  // epoch (before an unplug or a personality change) are dead. A transfer
+  // the device does not take (it stopped reading, or has no reply) waits,
+  // as on a real pipe, until it can go on or `deadline` passes, when it is
+  // cancelled with ERROR_SEM_TIMEOUT.
+  using Deadline = std::chrono::steady_clock::time_point;
+  uint32_t Write(PipeEnd pipe, uint64_t epoch, const uint8_t* data, uint32_t size, Deadline deadline);
+  uint32_t Read(PipeEnd pipe, uint64_t epoch, uint8_t* data, uint32_t size, uint32_t& read, Deadline deadline);
   bool PresentsInterface() const;
   uint64_t Epoch() const;
   const SimUsbDeviceConfig& Config() const { return config_; }
@@ -74,6 +80,12 @@ class SimUsbDevice {
   void Unplug();
   void UnplugAfterWrites(uint32_t writes);
   void SetStall(bool stalled);
+  // The firmware stops taking writes (all of them, or only frame data after
+  // a header) until told false.
+  void StopReading(bool stopped);
+  void HoldFrameData(bool held);
+  // Transfers waiting for the device right now.
+  uint32_t WaitingTransfers() const { return Snapshot(waiting_); }
   void SetReplyFault(ReplyFault fault);
   void InjectReply(std::vector<uint8_t> reply);
 
@@ -97,6 +109,10 @@ class SimUsbDevice {
   uint32_t CheckPipe(uint64_t epoch) const;
   // The personality now, with a due arrival of the bulk device taken in; the caller holds mutex_.
   UsbPersonality CurrentPersonality() const;
+  // Waits (the lock released) while `blocked` holds for a live pipe; false
+  // when the deadline passed first.
+  template <class Blocked>
+  bool WaitWhile(std::unique_lock<std::mutex>& lock, uint64_t epoch, Deadline deadline, Blocked blocked);
   void Receive(const uint8_t* data, uint32_t size);
   void ReceivePacket(const uint8_t* packet);
   void ReceiveFrameData(const uint8_t* data, uint32_t size);
@@ -107,6 +123,12 @@ class SimUsbDevice {
   const SimUsbDeviceConfig config_;
   const SimClock* clock_;
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stoppedReading_ = false;
+  bool holdFrameData_ = false;
+  uint32_t waiting_ = 0;
+  std::deque<uint64_t> queued_;  // writes waiting for the pipe, first come first
+  uint64_t nextTicket_ = 0;
   UsbPersonality personality_;
   std::optional<uint64_t> bulkDueAt_;
   bool connected_ = true;

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_windows.h"
 
 #include <chrono>
+#include <vector>
 
 namespace vexa::sim {
 
@@ -48,6 +49,15 @@ void SimWindows::CloseWindow(OsHandle window) {
   changed_.notify_all();
 }
 
+void SimWindows::Broadcast(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  std::vector<OsHandle> targets;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [window, entry] : windows_) targets.push_back(window);
+  }
+  for (const OsHandle window : targets) Send(window, message, wParam, lParam);
+}
+
 int SimWindows::PumpMessages() {
   int count = 0;
   for (;;) {
@@ -61,7 +71,8 @@ int SimWindows::PumpMessages() {
       }
     }
     if (next == nullptr) return count;
-    const Handler handler = windows_[next->message.window].handler;
+    const auto window = windows_.find(next->message.window);
+    const Handler handler = window != windows_.end() ? window->second.handler : Handler{};
     lock.unlock();
     const intptr_t result = Dispatch(next->message, handler);
     lock.lock();

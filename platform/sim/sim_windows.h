@@ -32,9 +32,13 @@ class SimWindows final : public WindowMessages {
   // Destroys a window: messages waiting for it, and any sent later, return 0
   // at once, as a send to a window that is gone does.
   void CloseWindow(OsHandle window);
+  // Sends the message to every window, one after another, as Windows
+  // announces a change of the display mode.
+  void Broadcast(uint32_t message, uintptr_t wParam, intptr_t lParam);
   // Handles the messages other threads have sent to the calling thread's
   // windows; returns how many were handled.
   int PumpMessages();
+  void DispatchSentMessages() override { PumpMessages(); }
   // Waits up to `milliseconds` for a message to arrive for the calling thread.
   bool WaitForMessage(uint32_t milliseconds);
   // Messages handled so far, in order.

@@ -22,10 +22,23 @@ class Win32Library final : public LoadedLibrary {
 
 }  // namespace
 
-std::unique_ptr<LoadedLibrary> Win32LibraryLoader::Load(const char* fileName) {
-  HMODULE module = ::LoadLibraryA(fileName);
+std::unique_ptr<LoadedLibrary> Win32LibraryLoader::Load(const char* path) {
+  // With a full path the library's own dependencies are looked for in its folder too.
+  HMODULE module = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) return nullptr;
   return std::make_unique<Win32Library>(module);
+}
+
+bool Win32LibraryLoader::ProgramDirectory(std::string& directory) {
+  char path[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  // A full buffer may hold a cut-off path.
+  if (length == 0 || length >= MAX_PATH) return false;
+  const std::string program(path, length);
+  const size_t separator = program.find_last_of("\\/");
+  if (separator == std::string::npos) return false;
+  directory = program.substr(0, separator + 1);
+  return true;
 }
 
 }  // namespace vexa::win32

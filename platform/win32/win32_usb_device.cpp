@@ -81,24 +81,57 @@ std::unique_ptr<DeviceInterfaceList> Win32DeviceInterfaces::PresentInterfaces(co
 }
 
 uint32_t Win32DeviceFiles::OpenDevice(const char* path, OsHandle& handle) {
+  // Overlapped, so that every transfer can be given a time limit.
   HANDLE file = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   handle = file == INVALID_HANDLE_VALUE ? kInvalidHandle : ToOsHandle(file);
   return file == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
 }
 
-uint32_t Win32DeviceFiles::WriteFile(OsHandle handle, const uint8_t* data, uint32_t size, uint32_t& written) {
+namespace {
+
+// One transfer on an overlapped handle, waited for up to the pipe limit; a
+// transfer still pending then is cancelled, and waited for until the driver
+// has let go of the buffer.
+template <class Start>
+uint32_t TimedTransfer(HANDLE file, uint32_t& transferred, Start start) {
+  transferred = 0;
+  HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (event == nullptr) return ::GetLastError();
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = event;
+  uint32_t error = start(overlapped) ? 0 : ::GetLastError();
+  bool cancelled = false;
+  if (error == ERROR_IO_PENDING) {
+    error = 0;
+    if (::WaitForSingleObject(event, kPipeTransferLimitMilliseconds) != WAIT_OBJECT_0) {
+      // CancelIo (not CancelIoEx) keeps Windows XP: the transfer was started on this thread.
+      ::CancelIo(file);
+      cancelled = true;
+    }
+  }
   DWORD count = 0;
-  const BOOL ok = ::WriteFile(ToHandle(handle), data, size, &count, nullptr);
-  written = count;
-  return ok ? 0 : ::GetLastError();
+  // After a cancel too: the driver owns the buffer until the transfer has ended.
+  if (error == 0 && !::GetOverlappedResult(file, &overlapped, &count, TRUE)) {
+    error = cancelled ? ERROR_SEM_TIMEOUT : ::GetLastError();
+  }
+  ::CloseHandle(event);
+  transferred = count;
+  return error;
+}
+
+}  // namespace
+
+uint32_t Win32DeviceFiles::WriteFile(OsHandle handle, const uint8_t* data, uint32_t size, uint32_t& written) {
+  return TimedTransfer(ToHandle(handle), written, [&](OVERLAPPED& overlapped) {
+    return ::WriteFile(ToHandle(handle), data, size, nullptr, &overlapped) != FALSE;
+  });
 }
 
 uint32_t Win32DeviceFiles::ReadFile(OsHandle handle, uint8_t* data, uint32_t size, uint32_t& read) {
-  DWORD count = 0;
-  const BOOL ok = ::ReadFile(ToHandle(handle), data, size, &count, nullptr);
-  read = count;
-  return ok ? 0 : ::GetLastError();
+  return TimedTransfer(ToHandle(handle), read, [&](OVERLAPPED& overlapped) {
+    return ::ReadFile(ToHandle(handle), data, size, nullptr, &overlapped) != FALSE;
+  });
 }
 
 void Win32DeviceFiles::CloseHandle(OsHandle handle) { ::CloseHandle(ToHandle(handle)); }

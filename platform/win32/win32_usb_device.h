@@ -10,7 +10,7 @@ class Win32DeviceInterfaces final : public DeviceInterfaces {
   std::unique_ptr<DeviceInterfaceList> PresentInterfaces(const Guid& interfaceClass) override;
 };
 
-// Interfaces and pipes as files, with synchronous I/O.
+// Interfaces and pipes as files; every transfer has the pipe time limit.
 class Win32DeviceFiles final : public DeviceFiles {
  public:
   uint32_t OpenDevice(const char* path, OsHandle& handle) override;

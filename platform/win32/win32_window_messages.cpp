@@ -17,4 +17,11 @@ bool Win32ThreadMessages::DispatchOne() {
   return true;
 }
 
+// Peeking runs the handlers of messages sent from other threads; posted
+// messages stay queued for the dialog's own loop.
+void Win32WindowMessages::DispatchSentMessages() {
+  MSG message;
+  ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 }  // namespace vexa::win32

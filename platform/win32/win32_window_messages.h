@@ -8,6 +8,7 @@ namespace vexa::win32 {
 class Win32WindowMessages final : public WindowMessages {
  public:
   intptr_t Send(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  void DispatchSentMessages() override;
 };
 
 class Win32ThreadMessages final : public ThreadMessages {

@@ -275,6 +275,63 @@ TEST_F(CaptureControlTest, AFailedSendAfterAStopSendsNoDeviceLostMessage) {
   EXPECT_TRUE(windows.Handled().empty());
 }
 
+int NoImageGrab(CaptureWorker&, const uint8_t** image, int32_t* width, int32_t* height, int32_t*, int32_t*,
+                int32_t*) {
+  *image = nullptr;
+  *width = 0;
+  *height = 0;
+  return 0;
+}
+
+// An unpaced thread (period 0) with nothing to do must still give the core
+// away between passes: without a grab step, and with one that finds no image.
+TEST_F(CaptureControlTest, AnUnpacedThreadWithoutFramesSleeps) {
+  int64_t epoch = 0;
+  ASSERT_EQ(engine.Codec().LoadCodecLibrary(epoch), 0);
+  ASSERT_EQ(engine.StartCaptureThread(window, 90, 0), 0);
+  for (const GrabCallback grab : {GrabCallback{nullptr}, GrabCallback{NoImageGrab}}) {
+    engine.PauseCapture();
+    engine.SetCaptureCallbacks(&Worker(), grab, nullptr);
+    engine.ResumeCapture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // out of the pause's own sleeps
+    const uint64_t slept = pc.clock.TotalSleptMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GT(pc.clock.TotalSleptMilliseconds(), slept) << (grab == nullptr ? "no grab step" : "no image");
+  }
+}
+
+int FailingSend(CaptureWorker&, const uint8_t*, int32_t, int32_t, int32_t, int32_t, OsHandle) { return -1; }
+
+// In the 1:1 mode every failed frame restores the saved mode (here the change
+// fails, so the thread tries again at once) while the dialog saves one mode
+// after another: each restore must name one whole saved mode.
+TEST_F(CaptureControlTest, ARestoreNeverReadsASavedModeHalfWritten) {
+  pc.PlugDevice();
+  ASSERT_TRUE(StartStreaming());
+  pc.display.FailPrimaryChanges(-1);  // DISP_CHANGE_FAILED
+  engine.PauseCapture();
+  engine.SetCaptureCallbacks(&Worker(), CaptureEngine::GrabMirrorFrame, FailingSend);
+  engine.RememberOriginalMode(0, 1920, 1080, 60, 32);
+  engine.ResumeCapture();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < end) {
+    engine.RememberOriginalMode(0, 1920, 1080, 60, 32);
+    engine.RememberOriginalMode(0, 1280, 1024, 75, 16);
+  }
+  engine.PauseCapture();
+  size_t restores = 0;
+  for (const sim::ModeChange& change : pc.display.Changes()) {
+    if (!change.deviceName.empty()) continue;
+    ++restores;
+    const DevMode& m = change.mode;
+    const bool first = m.pelsWidth == 1920 && m.pelsHeight == 1080 && m.displayFrequency == 60 && m.bitsPerPel == 32;
+    const bool second = m.pelsWidth == 1280 && m.pelsHeight == 1024 && m.displayFrequency == 75 && m.bitsPerPel == 16;
+    ASSERT_TRUE(first || second) << m.pelsWidth << "x" << m.pelsHeight << " " << m.displayFrequency << " Hz "
+                                 << m.bitsPerPel << " bits, restore " << restores;
+  }
+  EXPECT_GT(restores, 5u);
+}
+
 // A test clock: once released, time moves only when the engine sleeps, up
 // to a limit.
 class ManualClock final : public Clock {

@@ -75,5 +75,19 @@ INSTANTIATE_TEST_SUITE_P(Libraries, StubLibraryTest,
                                          StubCase{"codec_stub_JpegEncEncodeYCbCr420Planar", -1},
                                          StubCase{"codec_stub_JpegEncEncodeRGB888", -1}));
 
+// A library of the codec's name planted in the current directory or on PATH
+// is never loaded, even when the program's folder has none.
+TEST_F(CodecBindingTest, OnlyTheProgramsOwnFolderIsLookedIn) {
+  FakeCodec planted;
+  pc.libraries.PlantSymbols(kCodecLibraryName, planted.Symbols());
+  EXPECT_EQ(library.LoadCodecLibrary(epoch), -1);
+  EXPECT_EQ(pc.libraries.LoadedCount(), 0);
+  EXPECT_TRUE(planted.CallsTo("ImgLibInitStatic").empty());
+
+  pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols());
+  ASSERT_EQ(library.LoadCodecLibrary(epoch), 0);
+  EXPECT_EQ(library.Api().SwapC4ToC3, fake.Api().SwapC4ToC3);
+}
+
 }  // namespace
 }  // namespace vexa::test

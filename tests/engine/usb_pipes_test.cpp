@@ -67,13 +67,19 @@ TEST_F(PipesTest, TheLastInterfaceTriedDecidesTheResult) {
   EXPECT_EQ(pc.usb.OpenHandleCount(), 0u);
 }
 
-TEST_F(PipesTest, AnEmptyFirstEntryMakesThePipePathFail) {
+TEST_F(PipesTest, AnEmptyFirstEntryOpensNothing) {
   pc.PlugDevice(WithPath("\\\\?\\usb#a", false));
   pc.PlugDevice(WithPath("\\\\?\\usb#b", true));
   EXPECT_EQ(transport.OpenUsbPipe("PIPE00", 1), kInvalidHandle);
   EXPECT_EQ(Entry(state, 2), "\\\\?\\usb#b");
+  // "\PIPE00" alone names a file at the root of the current drive, which
+  // would then act as the device.
+  for (const std::string& path : pc.usb.OpenAttempts()) {
+    EXPECT_NE(path.rfind("\\\\?\\usb#", 0), std::string::npos) << path;
+  }
   EXPECT_TRUE(pc.console.Contains("Failed to open (\\PIPE00) = 2"));
   EXPECT_TRUE(pc.debugger.Contains("Failed to open (\\PIPE00) = 2"));
+  EXPECT_EQ(pc.usb.OpenHandleCount(), 0u);
 }
 
 TEST_F(PipesTest, EnumerationSkipsMembersThatFailAndEndsAtNoMoreItems) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/little_endian.h"
@@ -29,7 +31,13 @@ std::vector<uint8_t> Header(uint32_t code, uint8_t direction, uint8_t length, in
 class SimUsbDeviceTest : public testing::Test {
  protected:
   uint32_t Send(const std::vector<uint8_t>& bytes) {
-    return device.Write(PipeEnd::ToDevice, device.Epoch(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return device.Write(PipeEnd::ToDevice, device.Epoch(), bytes.data(), static_cast<uint32_t>(bytes.size()),
+                        SimUsbDevice::Deadline::max());
+  }
+  // A read that gives up at once when the device has nothing to say.
+  uint32_t Receive(std::vector<uint8_t>& reply, uint32_t& read) {
+    return device.Read(PipeEnd::FromDevice, device.Epoch(), reply.data(), static_cast<uint32_t>(reply.size()), read,
+                       std::chrono::steady_clock::now());
   }
 
   SimUsbDevice device{{.width = 16, .height = 8, .chipCode = 3}};
@@ -39,7 +47,7 @@ TEST_F(SimUsbDeviceTest, AnswersTheInfoQuery) {
   ASSERT_EQ(Send(Header(1, 0, 0, 0, 0, 0, 0)), 0u);
   std::vector<uint8_t> reply(24);
   uint32_t read = 0;
-  ASSERT_EQ(device.Read(PipeEnd::FromDevice, device.Epoch(), reply.data(), 24, read), 0u);
+  ASSERT_EQ(Receive(reply, read), 0u);
   ASSERT_EQ(read, 24u);
   EXPECT_EQ(LoadLe32(reply.data()), 1u);
   EXPECT_EQ(reply[4], 1);
@@ -48,7 +56,7 @@ TEST_F(SimUsbDeviceTest, AnswersTheInfoQuery) {
   EXPECT_EQ(LoadLe32(reply.data() + 12), 8u);
   EXPECT_EQ(LoadLe32(reply.data() + 20), 3u);
   // Nothing more to say: the read times out instead of blocking.
-  EXPECT_NE(device.Read(PipeEnd::FromDevice, device.Epoch(), reply.data(), 24, read), 0u);
+  EXPECT_NE(Receive(reply, read), 0u);
 }
 
 TEST_F(SimUsbDeviceTest, CountsEveryBadFrameHeader) {
@@ -132,12 +140,30 @@ TEST_F(SimUsbDeviceTest, BackToMassStorageKillsThePipes) {
   EXPECT_TRUE(device.DiskPresent());
   EXPECT_FALSE(device.PresentsInterface());
   const uint8_t byte = 0;
-  EXPECT_EQ(device.Write(PipeEnd::ToDevice, epoch, &byte, 1), 1167u);
+  EXPECT_EQ(device.Write(PipeEnd::ToDevice, epoch, &byte, 1, SimUsbDevice::Deadline::max()), 1167u);
   device.SwitchToMiniMonitor();
   // Handles from before the switch stay dead; new ones work.
-  EXPECT_EQ(device.Write(PipeEnd::ToDevice, epoch, &byte, 1), 1167u);
+  EXPECT_EQ(device.Write(PipeEnd::ToDevice, epoch, &byte, 1, SimUsbDevice::Deadline::max()), 1167u);
   EXPECT_EQ(Send({0x40, 0x51, 0, 0, 0, 0, 0, 0}), 0u);
   EXPECT_EQ(device.Commands(), (std::vector<uint8_t>{0x50, 0x51}));
+}
+
+// As on a real bulk pipe, a write the firmware does not take waits for it;
+// only a deadline (the driver's cancel) ends it early.
+TEST_F(SimUsbDeviceTest, AWriteWaitsWhileTheDeviceStopsReading) {
+  device.StopReading(true);
+  uint32_t result = 1;
+  std::thread writer([&] { result = Send(Header(1, 0, 0, 0, 0, 0, 0)); });
+  while (device.WaitingTransfers() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  device.StopReading(false);
+  writer.join();
+  EXPECT_EQ(result, 0u);
+  device.StopReading(true);
+  const std::vector<uint8_t> query = Header(1, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(device.Write(PipeEnd::ToDevice, device.Epoch(), query.data(), 24,
+                         std::chrono::steady_clock::now() + std::chrono::milliseconds(20)),
+            kErrorSemTimeout);
+  EXPECT_EQ(device.WaitingTransfers(), 0u);
 }
 
 }  // namespace
