@@ -33,6 +33,8 @@ struct SavedMode {
   int32_t height = 0;
   int32_t frequency = 0;
   int32_t bitsPerPel = 0;
+
+  bool Empty() const { return width == 0 && height == 0 && frequency == 0 && bitsPerPel == 0; }
 };
 
 // The engine's process-wide state: one instance, owned by the program.

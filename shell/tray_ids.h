@@ -20,7 +20,6 @@ inline constexpr uint32_t kWmDestroy = 0x0002;
 inline constexpr uint32_t kWmClose = 0x0010;
 inline constexpr uint32_t kWmQueryEndSession = 0x0011;
 inline constexpr uint32_t kWmContextMenu = 0x007B;
-inline constexpr uint32_t kWmDisplayChange = 0x007E;
 inline constexpr uint32_t kWmCommand = 0x0111;
 inline constexpr uint32_t kWmSysCommand = 0x0112;
 inline constexpr uint32_t kWmLButtonDown = 0x0201;

@@ -60,8 +60,9 @@ TEST(DisplayMode, OneToOneAndBackWithExactRequests) {
       EXPECT_EQ((std::vector<int32_t>{saved.width, saved.height, saved.frequency, saved.bitsPerPel}), expected);
       const CaptureState& engine = rig.program->Capture();
       EXPECT_EQ(engine.atOriginalResolution.load(), 0);
-      EXPECT_EQ(engine.savedWidth.load(), saved.width);
-      EXPECT_EQ(engine.savedBitsPerPel.load(), saved.bitsPerPel);
+      const SavedMode inEngine = engine.SavedOriginalMode();
+      EXPECT_EQ((std::vector<int32_t>{inEngine.width, inEngine.height, inEngine.frequency, inEngine.bitsPerPel}),
+                expected);
       EXPECT_FALSE(rig.dialog.Visible());
     });
     rig.dialog.Deliver(kWmCommand, SWM_MIRROR_FULL_SCREEN);
