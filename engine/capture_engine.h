@@ -89,6 +89,8 @@ class CaptureEngine final : public CaptureControl {
   void SetFrameObserver(FrameObserver* observer) { observer_ = observer; }
   FrameFile& FrameFileOf() { return frameFile_; }
   CodecLibrary& Codec() { return codec_; }
+  // The bulk pipes, lent for the device commands of the mode switch and the exit.
+  DeviceCommandPipes& CommandPipes() { return transport_; }
 
  private:
   void SetStreamMode(int mode, int speed, int chip);

@@ -14,9 +14,6 @@ VexaProgram::VexaProgram(const ProgramPorts& ports)
                 ports.engine.messageBoxes},
                capture_.displayMode, probes_.IsWindows64()),
       engine_(ports.engine, capture_, settings_, display_),
-      commandPipes_({ports.engine.deviceInterfaces, ports.engine.deviceFiles, ports.engine.console, ports.engine.debug,
-                     ports.engine.clock},
-                    capture_, engine_),
       rebootDlg_(ports.dialogs, strings_) {}
 
 VexaProgram::~VexaProgram() = default;
@@ -26,7 +23,7 @@ void VexaProgram::BuildDeviceParts() {
   const EnginePorts& e = ports_.engine;
   batch_.emplace(DriverBatchPorts{e.files, ports_.probes.fileSystem, ports_.probes.system, e.messageBoxes}, probes_,
                  debugLog);
-  const DeviceSwitchPorts switchPorts{ports_.drives, e.deviceFiles, commandPipes_, e.clock, e.console, e.messageBoxes};
+  const DeviceSwitchPorts switchPorts{ports_.drives, e.deviceFiles, engine_.CommandPipes(), e.clock, e.console, e.messageBoxes};
   deviceSwitch_.emplace(switchPorts, probes_, deviceMode_, debugLog);
   const DriverCheckPorts checkPorts{ports_.registry, ports_.registryLookup, ports_.consoleRedirect, e.console, e.debug,
                                     e.messageBoxes,  rebootDlg_,           ports_.shutdown,        e.clock};
@@ -72,7 +69,7 @@ int VexaProgram::RunDialog() {
                                     ports_.engine.clock,
                                     ports_.engine.deviceFiles};
   CTrayDlg dialog(dialogPorts,
-                  {engine_, capture_, display_, *deviceSwitch_, *driverCheck_, commandPipes_, strings_, ui_});
+                  {engine_, capture_, display_, *deviceSwitch_, *driverCheck_, engine_.CommandPipes(), strings_, ui_});
   dialog.DoModal();
   return 0;
 }

@@ -11,7 +11,6 @@
 #include "device/platform_probes.h"
 #include "engine/capture_engine.h"
 #include "engine/capture_state.h"
-#include "engine/usb_transport.h"
 #include "platform/named_mutex.h"
 #include "platform/owned_handle.h"
 #include "platform/process_environment.h"
@@ -90,8 +89,6 @@ class VexaProgram {
   PlatformProbes probes_;
   DisplayControl display_;
   CaptureEngine engine_;
-  // The engine's pipes, lent for the device commands.
-  UsbTransport commandPipes_;
   CRebootDlg rebootDlg_;
   std::optional<DriverBatch> batch_;
   std::optional<CDeviceSwitch> deviceSwitch_;
