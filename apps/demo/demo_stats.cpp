@@ -44,9 +44,9 @@ std::string SummaryLine(const std::vector<FrameReport>& reports, const DeviceTal
   const double pipelineShare = medianMs / 1000.0 * fps * 100.0;
   return FormatText(
       "frames: %zu sent, %u decoded by device, %u invalid; fps: %.1f; jpeg bytes mean: %.0f max: %d; "
-      "quality min: %d; pipeline ms median: %.2f; pipeline cpu: %.1f%%; psnr dB: %.2f",
-      reports.size(), device.decoded, device.invalid, fps, meanBytes, maxBytes, minQuality, medianMs, pipelineShare,
-      psnr);
+      "quality min: %d; pipeline ms median: %.2f; psnr dB: %.2f\npipeline cpu: %.1f%%",
+      reports.size(), device.decoded, device.invalid, fps, meanBytes, maxBytes, minQuality, medianMs, psnr,
+      pipelineShare);
 }
 
 }  // namespace vexa::demo

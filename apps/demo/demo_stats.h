@@ -26,9 +26,10 @@ struct DeviceTally {
 };
 
 // "frames: N sent, N decoded by device, N invalid; fps: F; jpeg bytes mean: B
-// max: M; quality min: Q; pipeline ms median: P; pipeline cpu: C%; psnr dB: D",
-// C the share of one core the frame pipeline takes at that rate: the median
-// time from the grab to the frame ready, times the frames per second.
+// max: M; quality min: Q; pipeline ms median: P; psnr dB: D", then on a line
+// of its own "pipeline cpu: C%": the share of one core the frame pipeline
+// takes at that rate, its median time from the grab to the frame ready times
+// the frames per second.
 std::string SummaryLine(const std::vector<FrameReport>& reports, const DeviceTally& device, double seconds,
                         double psnr);
 
