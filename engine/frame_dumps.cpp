@@ -35,7 +35,7 @@ std::array<uint8_t, kBmpHeaderSize> BmpDumpHeader(int32_t width, int32_t height)
 
 int FrameDumps::DumpBitmap(const uint8_t* data, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t step) {
   if (bitmapDumpCount >= limit_) return 0;
-  const std::string name = FormatText("%dx%d_%03d.bmp", w, h, bitmapDumpCount);
+  const std::string name = FormatText("%dx%d_%03u.bmp", w, h, bitmapDumpCount);
   console_.Write(FormatText("output file name: %s\n", name.c_str()));
   std::unique_ptr<WritableFile> file = files_.CreateForWrite(name.c_str());
   if (file == nullptr) return 0;
@@ -58,7 +58,7 @@ int FrameDumps::DumpBitmap(const uint8_t* data, int32_t w, int32_t h, int32_t x0
 
 int FrameDumps::DumpJpeg(const uint8_t* data, int32_t length) {
   if (jpegDumpCount >= limit_) return 0;
-  const std::string name = FormatText("a%03d.jpg", jpegDumpCount);
+  const std::string name = FormatText("a%03u.jpg", jpegDumpCount);
   console_.Write(FormatText("output file name: %s\n", name.c_str()));
   std::unique_ptr<WritableFile> file = files_.CreateForWrite(name.c_str());
   if (file == nullptr) return 0;

@@ -18,18 +18,18 @@ std::array<uint8_t, kBmpHeaderSize> BmpDumpHeader(int32_t width, int32_t height)
 // capture thread only.
 class FrameDumps {
  public:
-  FrameDumps(Files& files, Console& console, int32_t limit) : files_(files), console_(console), limit_(limit) {}
+  FrameDumps(Files& files, Console& console, uint32_t limit) : files_(files), console_(console), limit_(limit) {}
 
   int DumpBitmap(const uint8_t* data, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t step);
   int DumpJpeg(const uint8_t* data, int32_t length);
 
-  int32_t bitmapDumpCount = 0;
-  int32_t jpegDumpCount = 0;
+  uint32_t bitmapDumpCount = 0;
+  uint32_t jpegDumpCount = 0;
 
  private:
   Files& files_;
   Console& console_;
-  int32_t limit_;
+  uint32_t limit_;
 };
 
 }  // namespace vexa

@@ -73,8 +73,8 @@ TEST_F(FrameDumpsTest, WritesUpToTheLimitOfEachKind) {
   EXPECT_FALSE(pc.files.Exists("800x600_002.bmp"));
   EXPECT_EQ(pc.files.Contents("a001.jpg"), jpeg);
   EXPECT_FALSE(pc.files.Exists("a002.jpg"));
-  EXPECT_EQ(dumps.bitmapDumpCount, 2);
-  EXPECT_EQ(dumps.jpegDumpCount, 2);
+  EXPECT_EQ(dumps.bitmapDumpCount, 2u);
+  EXPECT_EQ(dumps.jpegDumpCount, 2u);
 }
 
 TEST_F(FrameDumpsTest, ALimitOfZeroWritesNothing) {
@@ -87,18 +87,27 @@ TEST_F(FrameDumpsTest, ALimitOfZeroWritesNothing) {
   EXPECT_EQ(pc.console.Text(), "");
 }
 
+// "outpicsum=-1" reads as 4294967295: a limit no run reaches, not "none".
+TEST_F(FrameDumpsTest, ALimitOfMinusOneWritesEveryFrame) {
+  FrameDumps unlimited(pc.files, pc.console, 4294967295u);
+  const uint8_t byte = 3;
+  for (int frame = 0; frame < 3; ++frame) unlimited.DumpJpeg(&byte, 1);
+  EXPECT_TRUE(pc.files.Exists("a002.jpg"));
+  EXPECT_EQ(unlimited.jpegDumpCount, 3u);
+}
+
 TEST_F(FrameDumpsTest, AFileThatCanNotBeCreatedKeepsItsNumberForTheNextTry) {
   pc.files.FailOpen("a000.jpg");
   const uint8_t byte = 1;
   dumps.DumpJpeg(&byte, 1);
-  EXPECT_EQ(dumps.jpegDumpCount, 0);
+  EXPECT_EQ(dumps.jpegDumpCount, 0u);
   EXPECT_FALSE(pc.console.Contains("jpeg output finished"));
 
   pc.files.FailOpen("a000.jpg", false);
   const uint8_t next = 2;
   dumps.DumpJpeg(&next, 1);
   EXPECT_EQ(pc.files.Contents("a000.jpg"), std::vector<uint8_t>{next});
-  EXPECT_EQ(dumps.jpegDumpCount, 1);
+  EXPECT_EQ(dumps.jpegDumpCount, 1u);
 }
 
 }  // namespace
