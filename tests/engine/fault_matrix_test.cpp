@@ -117,6 +117,13 @@ class FaultMatrixTest : public EngineTest, public testing::WithParamInterface<Fa
                                                        : std::string(VEXA_CODEC_STUB_DIR) + "/lib" + name + ".so");
   }
 
+  // A step that hangs is let go by pulling the device, so the test fails instead.
+  void LetGo() {
+    device->StopReading(false);
+    device->HoldFrameData(false);
+    device->Unplug();
+  }
+
   std::shared_ptr<sim::SimUsbDevice> device;
   size_t threadsBefore = 0;
 };
@@ -208,12 +215,7 @@ TEST_P(FaultMatrixTest, OutcomeThenNothingLeftAndStreamingResumes) {
   ASSERT_TRUE(StartStreaming());
   ASSERT_TRUE(WaitForFrames(1 + random() % 6));
   {
-    // A step that hangs is let go by unplugging, so the test fails instead.
-    Watchdog watchdog(kBound * 2, [this] {
-      device->StopReading(false);
-      device->HoldFrameData(false);
-      device->Unplug();
-    });
+    Watchdog watchdog(kBound * 2, [this] { LetGo(); });
     fault.inject(*this, random);
     switch (fault.outcome) {
       case Outcome::DeviceLost: {
@@ -247,6 +249,7 @@ TEST_P(FaultMatrixTest, OutcomeThenNothingLeftAndStreamingResumes) {
       case Outcome::StreamsOn:
         EXPECT_TRUE(WaitForFrames(2));
         EXPECT_EQ(Restart(), 1);
+        EXPECT_TRUE(pc.display.Find(kMirrorDisplayString)->attached) << "the start attaches the mirror again";
         EXPECT_TRUE(WaitForFrames(2)) << "streams again after the start";
         break;
     }
@@ -256,9 +259,13 @@ TEST_P(FaultMatrixTest, OutcomeThenNothingLeftAndStreamingResumes) {
   ExpectNothingLeftOpen(*this, "after the fault");
 
   Repair(*this);
-  ASSERT_TRUE(StartStreaming()) << "the program started again";
-  EXPECT_TRUE(WaitForFrames(2)) << "streaming resumes";
-  engine.ReleaseCapture();
+  {
+    Watchdog watchdog(kBound * 2, [this] { LetGo(); });
+    ASSERT_TRUE(StartStreaming()) << "the program started again";
+    EXPECT_TRUE(WaitForFrames(2)) << "streaming resumes";
+    engine.ReleaseCapture();
+    EXPECT_TRUE(watchdog.Done()) << "a step hung until the device was pulled";
+  }
   ExpectNothingLeftOpen(*this, "after the restart");
 }
 
