@@ -117,6 +117,13 @@ class FaultMatrixTest : public EngineTest, public testing::WithParamInterface<Fa
                                                        : std::string(VEXA_CODEC_STUB_DIR) + "/lib" + name + ".so");
   }
 
+  // No frame reaches the device for ten frame intervals.
+  bool SendsNothing() {
+    const size_t writes = device->WriteSizes().size();
+    std::this_thread::sleep_for(330ms);
+    return device->WriteSizes().size() == writes;
+  }
+
   // A step that hangs is let go by pulling the device, so the test fails instead.
   void LetGo() {
     device->StopReading(false);
@@ -233,6 +240,7 @@ TEST_P(FaultMatrixTest, OutcomeThenNothingLeftAndStreamingResumes) {
       }
       case Outcome::StartFails:
         EXPECT_EQ(Restart(), 0);
+        EXPECT_TRUE(SendsNothing()) << "a failed start streams nothing";
         break;
       case Outcome::InitFails:
         engine.ReleaseCapture();
@@ -240,12 +248,9 @@ TEST_P(FaultMatrixTest, OutcomeThenNothingLeftAndStreamingResumes) {
         ASSERT_EQ(pc.messageBoxes.Shown().size(), 1u);
         EXPECT_EQ(pc.messageBoxes.Shown()[0].text, "Init error");
         break;
-      case Outcome::NoImage: {
-        const uint32_t shown = device->FramesShown();
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(device->FramesShown(), shown) << "a file shorter than the frame is not read";
+      case Outcome::NoImage:
+        EXPECT_TRUE(SendsNothing()) << "a file shorter than the frame is not read";
         break;
-      }
       case Outcome::StreamsOn:
         EXPECT_TRUE(WaitForFrames(2));
         EXPECT_EQ(Restart(), 1);
