@@ -62,10 +62,7 @@ void FaultInjector::Inject() {
 }
 
 std::string FaultInjector::Leaks() const {
-  std::string leaks;
-  if (target_.pc.usb.OpenHandleCount() != 0) leaks += " pipe handles";
-  if (target_.pc.files.OpenHandleCount() != 0) leaks += " file handles";
-  if (target_.pc.files.MappedViewCount() != 0) leaks += " mapped views";
+  std::string leaks = target_.pc.OpenResources();
   if (target_.state.worker != nullptr) leaks += " capture thread";
   return leaks;
 }

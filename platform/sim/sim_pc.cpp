@@ -66,4 +66,12 @@ std::shared_ptr<SimUsbDevice> SimPc::PlugDevice(SimUsbDeviceConfig config) {
   return device;
 }
 
+std::string SimPc::OpenResources() const {
+  std::string open;
+  if (usb.OpenHandleCount() != 0) open += " pipe handles";
+  if (files.OpenHandleCount() != 0) open += " file handles";
+  if (files.MappedViewCount() != 0) open += " mapped views";
+  return open;
+}
+
 }  // namespace vexa::sim

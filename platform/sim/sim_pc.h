@@ -31,6 +31,9 @@ struct SimPc {
   explicit SimPc(SimBitness bitness = SimBitness::Windows32);
 
   std::shared_ptr<SimUsbDevice> PlugDevice(SimUsbDeviceConfig config = {});
+  // What the program still holds open: " pipe handles", " file handles",
+  // " mapped views", each with a leading space; empty when nothing is.
+  std::string OpenResources() const;
 
   SimClock clock;
   SimTextLog console;
