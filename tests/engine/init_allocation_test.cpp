@@ -7,11 +7,14 @@
 #include "fake_codec.h"
 
 // Allocation failure on demand, for the test's own thread only: the next
-// `failIn` allocations succeed, the one after throws.
+// `failIn` allocations succeed, the one after throws. AddressSanitizer keeps
+// its own operator new for the other tests of this program, so there the
+// replacement is left out and the test skipped.
 namespace {
 thread_local int failIn = -1;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 void* operator new(std::size_t size) {
   if (failIn == 0) {
     failIn = -1;
@@ -27,6 +30,7 @@ void* operator new(std::size_t size) {
 #endif
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#endif
 
 namespace vexa::test {
 namespace {
@@ -41,6 +45,9 @@ class InitAllocationTest : public EngineTest {
 // Whichever allocation of the thread's start fails, InitCapture reports it
 // with its message and leaves no worker; the start after that succeeds.
 TEST_F(InitAllocationTest, AFailedAllocationShowsCaptureInitFail) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "needs the replaced operator new, which AddressSanitizer keeps for itself";
+#endif
   int64_t epoch = 0;
   ASSERT_EQ(engine.Codec().LoadCodecLibrary(epoch), 0);
   int failures = 0;
