@@ -167,21 +167,19 @@ int CaptureEngine::DestroyCaptureWorker(std::unique_ptr<CaptureWorker>& worker) 
       ports_.clock.Sleep(kExitWaitMilliseconds);
     }
   }
-  while (dying->targets != nullptr) {
-    dying->targets = std::move(dying->targets->next);
-    ports_.console.Write("wait exit2!\n");
-  }
-  if (!dying->thread.joinable()) return 0;
   // A thread inside a message to the dialog may be waiting for this very
   // call to return (the handler releasing the engine); it ends right after,
   // touching only its own record, and is joined at the next start or at the
   // end. The thread marks such a wait before it looks at the stop, so any
-  // other thread has seen the stop and ends on its own.
-  const bool mayWaitForUs = ThreadWaitsOnDialog(*dying) && dying->ended.load() == 0;
-  if (!mayWaitForUs) {
-    dying->thread.join();
-    return 0;
+  // other thread has seen the stop and ends on its own: it is joined before
+  // its targets go, as the waits above may be over before it has ended.
+  const bool mayWaitForUs = dying->thread.joinable() && ThreadWaitsOnDialog(*dying) && dying->ended.load() == 0;
+  if (dying->thread.joinable() && !mayWaitForUs) dying->thread.join();
+  while (dying->targets != nullptr) {
+    dying->targets = std::move(dying->targets->next);
+    ports_.console.Write("wait exit2!\n");
   }
+  if (!mayWaitForUs) return 0;
   JoinLingering();
   lingering_ = std::move(dying);
   return 0;

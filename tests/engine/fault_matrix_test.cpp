@@ -36,8 +36,12 @@ struct FaultCase {
   Outcome outcome;
 };
 
-// Threads of this process; 0 where the system does not list them.
+// Threads of this process; 0 where the system does not list them, and under
+// ThreadSanitizer, whose runtime starts threads of its own at any time.
 size_t ProcessThreads() {
+#if defined(__SANITIZE_THREAD__)
+  return 0;
+#endif
   const std::filesystem::path tasks("/proc/self/task");
   std::error_code error;
   if (!std::filesystem::exists(tasks, error)) return 0;
