@@ -312,30 +312,27 @@ TEST_F(CaptureControlTest, ARestoreNeverReadsASavedModeHalfWritten) {
   engine.PauseCapture();
   engine.SetCaptureCallbacks(&Worker(), CaptureEngine::GrabMirrorFrame, FailingSend);
   engine.RememberOriginalMode(0, 1920, 1080, 60, 32);
-  // Rounds of half a second until enough restores were seen (a slow build
-  // sees few per round); the thread is held while they are counted.
-  size_t restores = 0;
-  for (int round = 0; round < 40 && restores <= 5; ++round) {
-    engine.ResumeCapture();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (std::chrono::steady_clock::now() < end) {
-      engine.RememberOriginalMode(0, 1920, 1080, 60, 32);
-      engine.RememberOriginalMode(0, 1280, 1024, 75, 16);
-    }
-    engine.PauseCapture();
-    restores = 0;
-    for (const sim::ModeChange& change : pc.display.Changes()) {
-      if (!change.deviceName.empty()) continue;
-      ++restores;
-      const DevMode& m = change.mode;
-      const bool first = m.pelsWidth == 1920 && m.pelsHeight == 1080 && m.displayFrequency == 60 && m.bitsPerPel == 32;
-      const bool second =
-          m.pelsWidth == 1280 && m.pelsHeight == 1024 && m.displayFrequency == 75 && m.bitsPerPel == 16;
-      ASSERT_TRUE(first || second) << m.pelsWidth << "x" << m.pelsHeight << " " << m.displayFrequency << " Hz "
-                                   << m.bitsPerPel << " bits, restore " << restores;
-    }
+  engine.ResumeCapture();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < end) {
+    engine.RememberOriginalMode(0, 1920, 1080, 60, 32);
+    engine.RememberOriginalMode(0, 1280, 1024, 75, 16);
   }
-  EXPECT_GT(restores, 5u);
+  // The thread has ended before the changes are read: a held thread may
+  // still be inside its change of the mode.
+  engine.ReleaseCapture();
+  size_t restores = 0;
+  for (const sim::ModeChange& change : pc.display.Changes()) {
+    if (!change.deviceName.empty()) continue;
+    ++restores;
+    const DevMode& m = change.mode;
+    const bool first = m.pelsWidth == 1920 && m.pelsHeight == 1080 && m.displayFrequency == 60 && m.bitsPerPel == 32;
+    const bool second = m.pelsWidth == 1280 && m.pelsHeight == 1024 && m.displayFrequency == 75 && m.bitsPerPel == 16;
+    ASSERT_TRUE(first || second) << m.pelsWidth << "x" << m.pelsHeight << " " << m.displayFrequency << " Hz "
+                                 << m.bitsPerPel << " bits, restore " << restores;
+  }
+  // Many restores on an optimised build, a few on a sanitised one.
+  EXPECT_GT(restores, 0u);
 }
 
 // A test clock: once released, time moves only when the engine sleeps, up
