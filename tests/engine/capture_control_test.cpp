@@ -315,11 +315,11 @@ TEST_F(CaptureControlTest, ARestoreNeverReadsASavedModeHalfWritten) {
   engine.ResumeCapture();
   // A ThreadSanitizer build takes far longer for its first frames.
 #if defined(__SANITIZE_THREAD__)
-  const auto window = std::chrono::milliseconds(5000);
+  const auto duration = std::chrono::milliseconds(5000);
 #else
-  const auto window = std::chrono::milliseconds(500);
+  const auto duration = std::chrono::milliseconds(500);
 #endif
-  const auto end = std::chrono::steady_clock::now() + window;
+  const auto end = std::chrono::steady_clock::now() + duration;
   while (std::chrono::steady_clock::now() < end) {
     engine.RememberOriginalMode(0, 1920, 1080, 60, 32);
     engine.RememberOriginalMode(0, 1280, 1024, 75, 16);
