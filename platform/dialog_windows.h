@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/os_handle.h"
 
@@ -24,6 +25,8 @@ class DialogWindows {
   // PostMessageA: the window's own thread handles it later; false when the
   // queue did not take it.
   virtual bool PostToWindow(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  // LoadStringA from the program's string table; empty when it has none.
+  virtual std::string LoadResourceString(int stringId) = 0;
 };
 
 }  // namespace vexa

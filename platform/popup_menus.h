@@ -16,7 +16,7 @@ inline constexpr uint32_t kMfByPosition = 0x400;
 inline constexpr uint32_t kMfSeparator = 0x800;
 inline constexpr uint32_t kTpmRightButton = 0x2;
 
-// Popup menus built for one tracking each.
+// Popup menus built for one tracking each, and the windows' system menus.
 class PopupMenus {
  public:
   virtual ~PopupMenus() = default;
@@ -29,6 +29,9 @@ class PopupMenus {
   // TrackPopupMenu: the chosen item arrives at owner as WM_COMMAND.
   virtual void TrackPopupMenu(OsHandle menu, uint32_t flags, ScreenPoint at, OsHandle owner) = 0;
   virtual void DestroyMenu(OsHandle menu) = 0;
+  // GetSystemMenu(window, FALSE): the window's own menu, which goes with the
+  // window and is never destroyed by the caller; kInvalidHandle when it has none.
+  virtual OsHandle SystemMenu(OsHandle window) = 0;
 };
 
 }  // namespace vexa

@@ -36,6 +36,9 @@ class TrayIcons {
   // LoadIconA from the program's module; kInvalidHandle when it has none.
   virtual OsHandle LoadIconResource(int resourceId) = 0;
   virtual void DestroyIcon(OsHandle icon) = 0;
+  // WM_SETICON: the window's big (title bar, Alt+Tab) or small icon; the
+  // window does not take the icon over.
+  virtual void SetWindowIcon(OsHandle window, bool big, OsHandle icon) = 0;
   // Shell_NotifyIconA.
   virtual bool NotifyIcon(uint32_t message, const NotifyIconData& data) = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace vexa {
 
@@ -10,18 +11,19 @@ CTrayDlg::CTrayDlg(const TrayDialogPorts& ports, const TrayDialogParts& parts)
     : ports_(ports),
       parts_(parts),
       about_(ports.dialogs),
+      m_hIcon(LoadOwnedIcon(IDR_MAINFRAME)),
       deviceProbe_([this] { return parts_.deviceSwitch.GetDeviceState(); },
                     [this](uint8_t state) { ports_.windows.PostToWindow(window_, WM_DEVICE_STATE, state, 0); }) {}
 
-OwnedHandle CTrayDlg::LoadTrayIcon(int resourceId) {
+OwnedHandle CTrayDlg::LoadOwnedIcon(int resourceId) {
   return OwnedHandle(ports_.trayIcons.LoadIconResource(resourceId),
                      [&icons = ports_.trayIcons](OsHandle icon) { icons.DestroyIcon(icon); });
 }
 
 int CTrayDlg::OnCreate(OsHandle window) {
   window_ = window;
-  m_hIconActive = LoadTrayIcon(IDI_TRAY_ACTIVE);
-  m_hIconIdle = LoadTrayIcon(IDI_TRAY_IDLE);
+  m_hIconActive = LoadOwnedIcon(IDI_TRAY_ACTIVE);
+  m_hIconIdle = LoadOwnedIcon(IDI_TRAY_IDLE);
   m_nid = NotifyIconData{};
   m_nid.window = window_;
   m_nid.id = kTrayIconId;
@@ -33,7 +35,19 @@ int CTrayDlg::OnCreate(OsHandle window) {
   return 0;
 }
 
+void CTrayDlg::AddAboutToSystemMenu() {
+  const OsHandle systemMenu = ports_.menus.SystemMenu(window_);
+  if (systemMenu == kInvalidHandle) return;
+  const std::string about = ports_.windows.LoadResourceString(IDS_ABOUTBOX);
+  if (about.empty()) return;
+  ports_.menus.AppendItem(systemMenu, kMfSeparator, 0, nullptr);
+  ports_.menus.AppendItem(systemMenu, kMfString, IDM_ABOUTBOX, about.c_str());
+}
+
 int CTrayDlg::OnInitDialog() {
+  AddAboutToSystemMenu();
+  ports_.trayIcons.SetWindowIcon(window_, true, m_hIcon.Get());
+  ports_.trayIcons.SetWindowIcon(window_, false, m_hIcon.Get());
   // Nothing to restore until the 1:1 mode saves a mode.
   parts_.engine.RememberOriginalMode(1, 0, 0, 0, 0);
   ports_.windows.SetControlText(window_, IDC_MIRROR_FULL_SCREEN, Text(LanguageText::kMirrorFull));

@@ -110,12 +110,15 @@ class CTrayDlg final : public DialogProcedure {
   const char* Text(LanguageText which) const { return parts_.strings.Text(which); }
   void Debug(const char* text) { ports_.debug.Output(text); }
   void Hide() { ports_.windows.ShowWindow(window_, kSwHide); }
-  OwnedHandle LoadTrayIcon(int resourceId);
+  OwnedHandle LoadOwnedIcon(int resourceId);
+  void AddAboutToSystemMenu();
 
   TrayDialogPorts ports_;
   TrayDialogParts parts_;
   CAboutDlg about_;
   OsHandle window_ = kInvalidHandle;
+  // The program's icon: the window's big and small icon while it exists.
+  OwnedHandle m_hIcon;
   NotifyIconData m_nid;
   OwnedHandle m_hIconActive;
   OwnedHandle m_hIconIdle;

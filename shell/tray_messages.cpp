@@ -35,7 +35,8 @@ std::optional<intptr_t> CTrayDlg::WindowProc(uint32_t message, uintptr_t wParam,
       Debug("WM_QUERYENDSESSION \r\n");
       parts_.deviceSwitch.SetDeviceMode(0);
       ExitApp(0);
-      return 0;
+      // Where the end of the process returns to its loop, 0 would veto the end of the session.
+      return 1;
     case kWmDisplayChange:
       OnDisplayChange();
       return std::nullopt;

@@ -49,6 +49,32 @@ bool SimDesktop::NotifyIcon(uint32_t message, const NotifyIconData& data) {
   }
 }
 
+void SimDesktop::SetWindowIcon(OsHandle window, bool big, OsHandle icon) {
+  const auto found = icons_.find(icon);
+  const int resource = found != icons_.end() ? found->second : 0;
+  windowIcons_[{window, big}] = resource;
+  log_.Add(FormatText("SetWindowIcon %s %d", big ? "big" : "small", resource));
+}
+
+int SimDesktop::WindowIcon(OsHandle window, bool big) const {
+  const auto found = windowIcons_.find({window, big});
+  return found == windowIcons_.end() ? 0 : found->second;
+}
+
+OsHandle SimDesktop::SystemMenu(OsHandle window) {
+  const auto found = systemMenus_.find(window);
+  if (found != systemMenus_.end()) return found->second;
+  const OsHandle menu = nextHandle_++;
+  systemMenus_[window] = menu;
+  systemMenuItems_[menu] = {};
+  return menu;
+}
+
+std::vector<SimMenuItem> SimDesktop::SystemMenuItems(OsHandle window) const {
+  const auto menu = systemMenus_.find(window);
+  return menu == systemMenus_.end() ? std::vector<SimMenuItem>{} : systemMenuItems_.at(menu->second).items;
+}
+
 OsHandle SimDesktop::CreatePopupMenu() {
   log_.Add(failMenus_ ? "CreatePopupMenu failed" : "CreatePopupMenu");
   if (failMenus_) return kInvalidHandle;
@@ -58,9 +84,14 @@ OsHandle SimDesktop::CreatePopupMenu() {
 }
 
 bool SimDesktop::AppendItem(OsHandle menu, uint32_t flags, uint32_t id, const char* text) {
-  const auto found = menus_.find(menu);
-  if (found == menus_.end()) return false;
-  found->second.items.push_back({flags, id, text != nullptr ? text : ""});
+  auto found = menus_.find(menu);
+  SimMenu* target = found != menus_.end() ? &found->second : nullptr;
+  if (target == nullptr) {
+    const auto system = systemMenuItems_.find(menu);
+    if (system == systemMenuItems_.end()) return false;
+    target = &system->second;
+  }
+  target->items.push_back({flags, id, text != nullptr ? text : ""});
   return true;
 }
 

@@ -54,12 +54,14 @@ class SimDesktop final : public TrayIcons, public PopupMenus, public Cursor, pub
   OsHandle LoadIconResource(int resourceId) override;
   void DestroyIcon(OsHandle icon) override;
   bool NotifyIcon(uint32_t message, const NotifyIconData& data) override;
+  void SetWindowIcon(OsHandle window, bool big, OsHandle icon) override;
 
   OsHandle CreatePopupMenu() override;
   bool AppendItem(OsHandle menu, uint32_t flags, uint32_t id, const char* text) override;
   void CheckItem(OsHandle menu, uint32_t id, uint32_t flags) override;
   void TrackPopupMenu(OsHandle menu, uint32_t flags, ScreenPoint at, OsHandle owner) override;
   void DestroyMenu(OsHandle menu) override;
+  OsHandle SystemMenu(OsHandle window) override;
 
   ScreenPoint Position() override { return cursor_; }
   void BeginWaitCursor() override { log_.Add("BeginWaitCursor"); }
@@ -79,6 +81,10 @@ class SimDesktop final : public TrayIcons, public PopupMenus, public Cursor, pub
   size_t LiveMenus() const { return menus_.size(); }
   size_t LiveIcons() const { return icons_.size(); }
   const std::vector<SimDialogRun>& Dialogs() const { return dialogs_; }
+  // The items the program added to a window's system menu.
+  std::vector<SimMenuItem> SystemMenuItems(OsHandle window) const;
+  // The resource id of the icon a window shows, 0 when none.
+  int WindowIcon(OsHandle window, bool big) const;
 
  private:
   DialogWindows& poster_;
@@ -86,6 +92,10 @@ class SimDesktop final : public TrayIcons, public PopupMenus, public Cursor, pub
   std::map<OsHandle, int> icons_;  // handle -> resource id
   std::optional<SimTrayIcon> tray_;
   std::map<OsHandle, SimMenu> menus_;
+  // Window -> its system menu, which lives as long as the window.
+  std::map<OsHandle, OsHandle> systemMenus_;
+  std::map<OsHandle, SimMenu> systemMenuItems_;
+  std::map<std::pair<OsHandle, bool>, int> windowIcons_;
   OsHandle nextHandle_ = 0x7000;
   std::vector<SimMenu> tracked_;
   std::deque<uint32_t> choices_;

@@ -146,6 +146,11 @@ bool SimDialogWindow::PostToWindow(OsHandle window, uint32_t message, uintptr_t 
   return true;
 }
 
+std::string SimDialogWindow::LoadResourceString(int stringId) {
+  const auto found = strings_.find(stringId);
+  return found == strings_.end() ? std::string() : found->second;
+}
+
 std::optional<bool> SimDialogWindow::Enabled(int controlId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto found = enabled_.find(controlId);

@@ -57,6 +57,9 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   void EnableControl(OsHandle dialog, int controlId, bool enable) override;
   void SetControlText(OsHandle dialog, int controlId, const char* text) override;
   bool PostToWindow(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  std::string LoadResourceString(int stringId) override;
+  // The program's string table, as its resource script gives it.
+  std::map<int, std::string>& StringTable() { return strings_; }
 
   OsHandle Window() const { return window_; }
   bool Visible() const { return visible_; }
@@ -93,6 +96,7 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   std::deque<SimMessage> queue_;
   std::map<int, bool> enabled_;
   std::map<int, std::string> texts_;
+  std::map<int, std::string> strings_{{101, "About Vexa Display"}};
   std::vector<SimMessage> defaultProcessed_;
   std::map<uint32_t, int> handledCounts_;
 };

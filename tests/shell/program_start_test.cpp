@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,36 @@ TEST_F(ProgramStartTest, TheStartSwitchesTheDeviceAndStreams) {
   EXPECT_EQ(device->BadFrames() + device->BadHeaders(), 0u);
   EXPECT_TRUE(dialog.Visible());
   EXPECT_EQ(Emulation(), (std::vector<std::optional<uint32_t>>{1u, 1u}));
+  EXPECT_EQ(desktop.WindowIcon(dialog.Window(), true), IDR_MAINFRAME);
+  EXPECT_EQ(desktop.WindowIcon(dialog.Window(), false), IDR_MAINFRAME);
+}
+
+// The About item joins the system menu only when the string table gives its text.
+TEST(ProgramStart, TheSystemMenuGainsAbout) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> aboutText;  // nullopt: no such string
+    std::vector<sim::SimMenuItem> items;
+  };
+  const std::vector<Case> cases = {
+      {"string present", "About Vexa Display", {{kMfSeparator, 0, ""}, {kMfString, IDM_ABOUTBOX, "About Vexa Display"}}},
+      {"string empty", "", {}},
+      {"string missing", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRig rig;
+    rig.PlugDisk();
+    if (c.aboutText.has_value()) {
+      rig.dialog.StringTable()[IDS_ABOUTBOX] = *c.aboutText;
+    } else {
+      rig.dialog.StringTable().erase(IDS_ABOUTBOX);
+    }
+    OsHandle window = kInvalidHandle;
+    rig.dialog.Do([&] { window = rig.dialog.Window(); });
+    rig.RunProgram();
+    EXPECT_EQ(rig.desktop.SystemMenuItems(window), c.items);
+  }
 }
 
 }  // namespace

@@ -178,10 +178,11 @@ TEST(SystemEvents, ExitPaths) {
     EXPECT_EQ(rig.pc.usb.OpenHandleCount(), 0u);
     EXPECT_EQ(rig.log.Matching("NotifyIcon delete").size(), 1u);
     const std::vector<std::string> lines = rig.log.Lines();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+    ASSERT_GE(lines.size(), 5u);
+    // The window's own icon goes only after the window, which shows it to the end.
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
               (std::vector<std::string>{"NotifyIcon delete icon=130 flags=0 tip=Vexa Display", "DestroyIcon 130",
-                                        "DestroyIcon 129", "EndProcess 0"}));
+                                        "DestroyIcon 129", "EndProcess 0", "DestroyIcon 128"}));
   }
 }
 
