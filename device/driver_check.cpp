@@ -166,8 +166,10 @@ int DriverCheck::UninstallDrivers() {
   batch_.DeleteDriverFiles(kMirrorInf, kMirrorDriverStem);
   const uint32_t error = probes_.LaunchDetached(kPackageUninstaller, kIdlePriorityClass, kPackageUninstaller);
   if (error != 0) return static_cast<int>(error);
-  probes_.DeleteSelf();
+  // The message first: a running program's file can't be deleted, so the
+  // deletion is started only as the program is about to end.
   ports_.messageBoxes.ShowMessage("Please wait...", "Uninstall", kMbOk);
+  probes_.DeleteSelf();
   return 0;
 }
 

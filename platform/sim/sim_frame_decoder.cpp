@@ -1,38 +1,22 @@
 #include "platform/sim/sim_frame_decoder.h"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/sim/sim_jpeg_decoder.h"
 
 namespace vexa::sim {
 namespace {
 
 uint8_t Clamp(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
-void StorePixel(uint8_t* bgr, int y, int cb, int cr) {
+}  // namespace
+
+void StoreYCbCrPixel(uint8_t* bgr, int y, int cb, int cr) {
   bgr[0] = Clamp(y + 1.772 * (cb - 128));
   bgr[1] = Clamp(y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128));
   bgr[2] = Clamp(y + 1.402 * (cr - 128));
 }
-
-bool DecodeJpeg(int32_t width, int32_t height, const uint8_t* data, size_t size, std::vector<uint8_t>& picture) {
-  tjhandle decoder = tjInitDecompress();
-  if (decoder == nullptr) return false;
-  int jpegWidth = 0, jpegHeight = 0, subsampling = 0, colorspace = 0;
-  bool ok = tjDecompressHeader3(decoder, data, static_cast<unsigned long>(size), &jpegWidth, &jpegHeight, &subsampling,
-                                &colorspace) == 0 &&
-            jpegWidth == width && jpegHeight == height;
-  if (ok) {
-    picture.assign(static_cast<size_t>(width) * height * 3, 0);
-    ok = tjDecompress2(decoder, data, static_cast<unsigned long>(size), picture.data(), width, width * 3, height,
-                       TJPF_BGR, 0) == 0;
-  }
-  tjDestroy(decoder);
-  return ok;
-}
-
-}  // namespace
 
 int64_t RequiredFrameLength(int32_t format, int32_t width, int32_t height) {
   const int64_t pixels = static_cast<int64_t>(width) * height;
@@ -50,7 +34,7 @@ int64_t RequiredFrameLength(int32_t format, int32_t width, int32_t height) {
 
 bool DecodeFrame(int32_t format, int32_t width, int32_t height, const uint8_t* data, size_t size,
                  std::vector<uint8_t>& picture) {
-  if (format == 1) return DecodeJpeg(width, height, data, size, picture);
+  if (format == 1) return DecodeJpegPicture(width, height, data, size, picture);
   // The chroma layouts cover pixel pairs, so a screen has even sides.
   if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) return false;
   if (static_cast<int64_t>(size) != RequiredFrameLength(format, width, height)) return false;
@@ -72,7 +56,7 @@ bool DecodeFrame(int32_t format, int32_t width, int32_t height, const uint8_t* d
         cb = quad[1];
         cr = quad[3];
       }
-      StorePixel(picture.data() + (row * w + col) * 3, y, cb, cr);
+      StoreYCbCrPixel(picture.data() + (row * w + col) * 3, y, cb, cr);
     }
   }
   return true;

@@ -1,23 +1,10 @@
 #include "platform/sim/sim_library_loader.h"
 
+#include "platform/sim/sim_host_library.h"
 #include "platform/sim/windows_names.h"
-
-#include <dlfcn.h>
 
 namespace vexa::sim {
 namespace {
-
-class HostLibrary final : public LoadedLibrary {
- public:
-  explicit HostLibrary(void* handle) : handle_(handle) {}
-  ~HostLibrary() override { dlclose(handle_); }
-  HostLibrary(const HostLibrary&) = delete;
-  HostLibrary& operator=(const HostLibrary&) = delete;
-  void* Symbol(const char* name) override { return dlsym(handle_, name); }
-
- private:
-  void* handle_;
-};
 
 class SymbolTable final : public LoadedLibrary {
  public:
@@ -48,10 +35,9 @@ std::unique_ptr<LoadedLibrary> SimLibraryLoader::LoadFile(const std::string& key
   }
   const auto host = hostLibraries_.find(key);
   if (host == hostLibraries_.end()) return nullptr;
-  void* handle = dlopen(host->second.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return nullptr;
-  ++loaded_;
-  return std::make_unique<HostLibrary>(handle);
+  std::unique_ptr<LoadedLibrary> library = OpenHostLibrary(host->second);
+  if (library != nullptr) ++loaded_;
+  return library;
 }
 
 std::unique_ptr<LoadedLibrary> SimLibraryLoader::Load(const char* path) {

@@ -301,7 +301,8 @@ bool SimProcesses::ShortPathName(const char* path, std::string& shortPath) {
   size_t start = 0;
   while (start <= longPath.size()) {
     const size_t end = std::min(longPath.find('\\', start), longPath.size());
-    result += (start > 0 ? "\\" : "") + ShortComponent(longPath.substr(start, end - start));
+    if (start > 0) result += '\\';
+    result += ShortComponent(longPath.substr(start, end - start));
     start = end + 1;
   }
   if (result.size() >= kMaxPath) return false;

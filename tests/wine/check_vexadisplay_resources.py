@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the tray program's resources in a built image, without running it,
-so both Windows builds are covered: the image kind, the manifest, the version
+"""Checks the tray program's image and resources without running it, so both
+Windows builds are covered: the image kind (PE32 or PE32+, a GUI program),
+the manifest, the version
 resource, the resource ids, the dialog templates' headers, the About string,
 and the icons (the drawn files, 16 colours, the idle one the active one plus
 a red cross at the lower right).
@@ -15,6 +16,7 @@ import xml.etree.ElementTree as ElementTree
 
 from pe_resources import PE32_MAGIC, PE32_PLUS_MAGIC, PeError, PeImage
 
+IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
 RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 6, 14, 16, 24
 
 BUILDS = {
@@ -234,6 +236,7 @@ def check_manifest(checks, image, architecture):
 def check_image(checks, image, build, icon_dir):
     checks.check(image.magic == build["magic"], f"image kind {'PE32+' if image.magic == PE32_PLUS_MAGIC else 'PE32'}")
     checks.check(image.machine == build["machine"], f"machine {image.machine:#x}")
+    checks.check(image.subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI, f"subsystem {image.subsystem} (2: Windows GUI)")
     checks.check(sorted({kind for kind, _, _ in image.resources}) ==
                  sorted([RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST]),
                  "resource types: icons, dialogs, strings, version, manifest and nothing else")

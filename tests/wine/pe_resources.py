@@ -33,7 +33,7 @@ class Reader:
 
 
 class PeImage:
-    """machine, magic, and resources: {(type, name, language): bytes} with
+    """machine, magic, subsystem, and resources: {(type, name, language): bytes} with
     numeric ids as ints and named entries as str."""
 
     def __init__(self, data):
@@ -44,6 +44,8 @@ class PeImage:
         self.machine, sections, _, _, _, optional_size, _ = self.file.unpack("<HHIIIHH", pe_offset + 4)
         optional = pe_offset + 24
         (self.magic,) = self.file.unpack("<H", optional)
+        # At the same offset in both optional header layouts.
+        (self.subsystem,) = self.file.unpack("<H", optional + 68)
         if self.magic == PE32_MAGIC:
             directories_at = optional + 96
         elif self.magic == PE32_PLUS_MAGIC:

@@ -4,13 +4,13 @@
 // units put them. A screenshot of each dialog goes to the log folder.
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "check_list.h"
 #include "common/resource.h"
 #include "gdi_owners.h"
+#include "window_reading.h"
 #include "window_screenshot.h"
 
 namespace {
@@ -124,12 +124,6 @@ void PumpMessages() {
   }
 }
 
-std::string WindowText(HWND window) {
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
-
 RECT RectInParent(HWND control, HWND parent) {
   RECT rect;
   GetWindowRect(control, &rect);
@@ -185,16 +179,6 @@ void CheckFont(CheckList& checks, HWND dialog, const DialogCase& expected, const
                what + ": font size " + std::to_string(expected.fontPoints) + " points");
 }
 
-void CheckCentred(CheckList& checks, HWND dialog, const std::string& what) {
-  RECT window;
-  RECT work;
-  GetWindowRect(dialog, &window);
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  const bool centredX = std::abs((window.left + window.right) - (work.left + work.right)) <= 2;
-  const bool centredY = std::abs((window.top + window.bottom) - (work.top + work.bottom)) <= 2;
-  checks.Check(centredX && centredY, what + ": centred on the screen");
-}
-
 void CheckDialog(CheckList& checks, const DialogCase& expected) {
   const std::string what = std::string("dialog ") + expected.name;
   const OwnedWindow owner(
@@ -212,7 +196,7 @@ void CheckDialog(CheckList& checks, const DialogCase& expected) {
   checks.Check(SameRect(client, units), what + ": client area " + std::to_string(expected.units.cx) + " x " +
                                             std::to_string(expected.units.cy) + " dialog units");
   CheckFont(checks, dialog, expected, what);
-  if (expected.centred) CheckCentred(checks, dialog, what);
+  if (expected.centred) checks.Check(IsCentredOnWorkArea(dialog), what + ": centred on the screen");
   if (expected.defaultButton != 0) {
     const LRESULT defId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
     checks.Check(HIWORD(defId) == DC_HASDEFID && LOWORD(defId) == expected.defaultButton,
@@ -291,12 +275,6 @@ void CheckIcon(CheckList& checks, int id, bool crossed, bool withSmall) {
     checks.Check(picked.biBitCount == 4, what + ": 16 colours at " + std::to_string(size));
   }
 }
-
-// Wine leaves a window's caption and frame to the X window manager, and the
-// virtual X server of the tests has none; unmanaged, Wine draws them itself,
-// so the screenshots show the dialogs whole. Before the first window: Wine's
-// X11 driver reads this when it starts. Windows has no such key and ignores it.
-void DrawFramesOnWine() { RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", REG_SZ, "N", 2); }
 
 }  // namespace
 

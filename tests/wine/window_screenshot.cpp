@@ -56,3 +56,5 @@ bool SaveWindowScreenshot(HWND window, const std::string& path) {
   }
   return WriteBmp(path, info, bits);
 }
+
+void DrawFramesOnWine() { RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", REG_SZ, "N", 2); }
