@@ -60,7 +60,10 @@ intptr_t SimDialogWindow::Dispatch(DialogProcedure& procedure, const SimMessage&
   if (ended_) return 0;
   ++handledCounts_[message.message];
   const std::optional<intptr_t> result = procedure.WindowProc(message.message, message.wParam, message.lParam);
-  if (result.has_value()) return *result;
+  if (result.has_value()) {
+    lastResults_[message.message] = *result;
+    return *result;
+  }
   defaultProcessed_.push_back(message);
   return 0;
 }
@@ -144,6 +147,12 @@ bool SimDialogWindow::PostToWindow(OsHandle window, uint32_t message, uintptr_t 
   queue_.push_back({window, message, wParam, lParam});
   posted_.notify_all();
   return true;
+}
+
+std::optional<intptr_t> SimDialogWindow::LastResult(uint32_t message) const {
+  const auto found = lastResults_.find(message);
+  if (found == lastResults_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::string SimDialogWindow::LoadResourceString(int stringId) {

@@ -74,6 +74,8 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   const std::vector<SimMessage>& DefaultProcessed() const { return defaultProcessed_; }
   // How many messages of this kind the dialog was given.
   int HandledCount(uint32_t message) const;
+  // What the dialog answered to the last message of this kind it handled itself.
+  std::optional<intptr_t> LastResult(uint32_t message) const;
   bool ScriptDone() const { return script_.empty(); }
 
  private:
@@ -99,6 +101,7 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   std::map<int, std::string> strings_{{101, "About Vexa Display"}};
   std::vector<SimMessage> defaultProcessed_;
   std::map<uint32_t, int> handledCounts_;
+  std::map<uint32_t, intptr_t> lastResults_;
 };
 
 }  // namespace vexa::sim

@@ -20,11 +20,20 @@ struct ChromaFactors {
 // The decoder's sampling format codes: 2 4:2:0, 3 4:2:2, 4 4:4:0, 5 4:4:4 (1, grey, has no chroma).
 bool FactorsOf(int32_t samplingFormat, ChromaFactors& factors) {
   switch (samplingFormat) {
-    case 2: factors = {2, 2}; return true;
-    case 3: factors = {2, 1}; return true;
-    case 4: factors = {1, 2}; return true;
-    case 5: factors = {1, 1}; return true;
-    default: return false;
+    case 2:
+      factors = {2, 2};
+      return true;
+    case 3:
+      factors = {2, 1};
+      return true;
+    case 4:
+      factors = {1, 2};
+      return true;
+    case 5:
+      factors = {1, 1};
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -20,8 +20,10 @@ void Centre(HWND dialog) {
   ::GetWindowRect(dialog, &own);
   const LONG width = own.right - own.left;
   const LONG height = own.bottom - own.top;
-  const LONG x = std::max(work.left, std::min(around.left + (around.right - around.left - width) / 2, work.right - width));
-  const LONG y = std::max(work.top, std::min(around.top + (around.bottom - around.top - height) / 2, work.bottom - height));
+  const LONG x =
+      std::max(work.left, std::min(around.left + (around.right - around.left - width) / 2, work.right - width));
+  const LONG y =
+      std::max(work.top, std::min(around.top + (around.bottom - around.top - height) / 2, work.bottom - height));
   ::SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

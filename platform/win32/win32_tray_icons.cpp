@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/win32/win32_user_handles.h"
 
@@ -38,7 +37,8 @@ bool Win32TrayIcons::NotifyIcon(uint32_t message, const NotifyIconData& data) {
 }
 
 void Win32TrayIcons::SetWindowIcon(OsHandle window, bool big, OsHandle icon) {
-  ::SendMessageA(ToWindow(window), WM_SETICON, big ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(ToUser<HICON>(icon)));
+  ::SendMessageA(ToWindow(window), WM_SETICON, big ? ICON_BIG : ICON_SMALL,
+                 reinterpret_cast<LPARAM>(ToUser<HICON>(icon)));
 }
 
 }  // namespace vexa::win32

@@ -56,6 +56,14 @@ TEST_F(SystemEventsTest, ADeviceGoneAtAnEventEndsTheProgramOnceOnTheDialogThread
   EXPECT_TRUE(DeviceCommands().empty());
 }
 
+// The program has ended by the time it answers, so it lets the session end.
+TEST_F(SystemEventsTest, TheEndOfTheSessionIsNotVetoed) {
+  dialog.Deliver(kWmQueryEndSession);
+  RunProgram();
+  ExpectOneExit();
+  EXPECT_EQ(dialog.LastResult(kWmQueryEndSession), 1);
+}
+
 // The capture thread finds the device gone and tells the dialog synchronously.
 TEST(SystemEvents, TheDeviceLostCheck) {
   struct Case {

@@ -46,8 +46,8 @@ bool ProgramDriver::Start(const std::string& program, const std::string& argumen
   std::string line = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &info_) != 0;
+  return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup, &info_) !=
+         0;
 }
 
 HWND ProgramDriver::FindWindow(const char* className, const char* caption, bool visible) const {
@@ -63,7 +63,8 @@ HWND ProgramDriver::WaitForWindow(const char* className, const char* caption, bo
 }
 
 std::optional<DWORD> ProgramDriver::WaitForExit(unsigned deadlineMs) {
-  if (info_.hProcess == nullptr || WaitForSingleObject(info_.hProcess, deadlineMs) != WAIT_OBJECT_0) return std::nullopt;
+  if (info_.hProcess == nullptr || WaitForSingleObject(info_.hProcess, deadlineMs) != WAIT_OBJECT_0)
+    return std::nullopt;
   DWORD code = 0;
   GetExitCodeProcess(info_.hProcess, &code);
   return code;

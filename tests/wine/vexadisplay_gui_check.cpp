@@ -4,8 +4,8 @@
 // clicks and menu, About and Exit, a second instance and the uninstall
 // command line beside it; the real VexaDisplay.exe on this machine, without
 // the device, for the driver check's reboot prompt and the end it comes to.
-// Screenshots of the dialog, the About box, the tray menu and the reboot
-// prompt go to vexadisplay_gui/ beside the test.
+// Screenshots of the dialog, the About box and the reboot prompt go to
+// vexadisplay_gui/ beside the test.
 #include <windows.h>
 
 #include <algorithm>
@@ -68,7 +68,9 @@ std::string Lower(std::string text) {
 bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != 0; }
 
 // Streaming in Full Screen Mirror: that button is the current choice (disabled), 1:1 the other.
-bool FullScreenIsCurrent(HWND dialog) { return !Enabled(dialog, IDC_MIRROR_FULL_SCREEN) && Enabled(dialog, IDC_BUTTON1); }
+bool FullScreenIsCurrent(HWND dialog) {
+  return !Enabled(dialog, IDC_MIRROR_FULL_SCREEN) && Enabled(dialog, IDC_BUTTON1);
+}
 bool OneToOneIsCurrent(HWND dialog) { return Enabled(dialog, IDC_MIRROR_FULL_SCREEN) && !Enabled(dialog, IDC_BUTTON1); }
 
 void Screenshot(CheckList& checks, HWND window, const std::string& name) {
@@ -87,7 +89,6 @@ void CheckTrayMenu(CheckList& checks, ProgramDriver& program, HWND dialog) {
   HWND menu = program.WaitForWindow("#32768", nullptr, true, kDeadlineMs);
   checks.Check(menu != nullptr, "a right click on the tray icon opens the menu");
   if (menu == nullptr) return;
-  Screenshot(checks, menu, "tray_menu");
   PressEscape();
   checks.Check(WaitUntil([&] { return !IsWindowVisible(menu); }, kDeadlineMs), "Escape closes the tray menu");
 }
@@ -118,7 +119,8 @@ void CheckModes(CheckList& checks, HWND dialog) {
   checks.Check(WaitUntil([&] { return !IsWindowVisible(dialog); }, kDeadlineMs) && !IsIconic(dialog),
                "minimise hides the dialog instead of minimising it");
   PostTrayMouse(dialog, WM_LBUTTONDBLCLK);
-  checks.Check(WaitUntil([&] { return IsWindowVisible(dialog) != 0; }, kDeadlineMs), "and a double click brings it back");
+  checks.Check(WaitUntil([&] { return IsWindowVisible(dialog) != 0; }, kDeadlineMs),
+               "and a double click brings it back");
 }
 
 // While one instance runs: a second ends at once with code 0 and shows
@@ -137,30 +139,34 @@ void CheckUninstallCommandLine(CheckList& checks) {
   const std::string log = package + "\\log.txt";
   CreateDirectoryA(package.c_str(), nullptr);
   SetEnvironmentVariableA("VEXA_STAND_IN_LOG", log.c_str());
+  // Nothing left from an earlier run of the check in the same prefix.
+  DeleteFileA(log.c_str());
+  DeleteFileA((app + "\\install_auxdisp.bat").c_str());
   const std::string standIn = ProgramDirectory() + "uninstall_stand_in.exe";
   const bool placed = Install(app, "VexaDisplay.exe") &&
                       CopyFileA(standIn.c_str(), (app + "\\devcon_amd64.exe").c_str(), FALSE) &&
                       CopyFileA(standIn.c_str(), (package + "\\uninstall.exe").c_str(), FALSE);
   checks.Check(placed, "uninstall: the program, devcon and the package uninstaller (stand-ins) in place");
   ProgramDriver program;
-  checks.Check(program.Start(app + "\\VexaDisplay.exe", "UNINSTALL", app), "uninstall: VexaDisplay.exe UNINSTALL starts");
+  checks.Check(program.Start(app + "\\VexaDisplay.exe", "UNINSTALL", app),
+               "uninstall: VexaDisplay.exe UNINSTALL starts");
   HWND box = program.WaitForWindow("#32770", "Uninstall", true, kStartMs);
   checks.Check(box != nullptr && WindowText(GetDlgItem(box, kMessageBoxText)) == "Please wait...",
                "uninstall: \"Please wait...\" is shown");
   if (box != nullptr) PostCommand(box, IDOK);
   checks.Check(program.WaitForExit(kDeadlineMs) == 0u, "uninstall: the program ends with exit code 0");
-  checks.Check(ReadWholeFile(app + "\\install_auxdisp.bat") ==
-                   "devcon_amd64.exe remove -r Farrowtech_auxdispproductmirr\r\n",
-               "uninstall: the removal's batch line, ended by CR LF");
+  checks.Check(
+      ReadWholeFile(app + "\\install_auxdisp.bat") == "devcon_amd64.exe remove -r Farrowtech_auxdispproductmirr\r\n",
+      "uninstall: the removal's batch line, ended by CR LF");
   checks.Check(WaitUntil([&] { return ReadWholeFile(log).find("uninstall.exe") != std::string::npos; }, kDeadlineMs),
                "uninstall: the package uninstaller was started");
   const std::string lines = Lower(ReadWholeFile(log));
-  checks.Check(lines.find(Lower(app + "\\devcon_amd64.exe remove -r Farrowtech_auxdispproductmirr\n")) !=
-                   std::string::npos,
-               "uninstall: devcon removed the mirror display");
-  checks.Check(lines.find(Lower(std::to_string(IDLE_PRIORITY_CLASS) + " " + package + "\\uninstall.exe\n")) !=
-                   std::string::npos,
-               "uninstall: ..\\uninstall.exe runs at idle priority");
+  checks.Check(
+      lines.find(Lower(app + "\\devcon_amd64.exe remove -r Farrowtech_auxdispproductmirr\n")) != std::string::npos,
+      "uninstall: devcon removed the mirror display");
+  checks.Check(
+      lines.find(Lower(std::to_string(IDLE_PRIORITY_CLASS) + " " + package + "\\uninstall.exe\n")) != std::string::npos,
+      "uninstall: ..\\uninstall.exe runs at idle priority");
   checks.Check(WaitForFile(app + "\\VexaDisplay.exe", false, kDeadlineMs), "uninstall: the program deleted itself");
 }
 
@@ -191,8 +197,9 @@ void CheckStreamingProgram(CheckList& checks) {
   PostCommand(dialog, IDC_EXIT);
   checks.Check(program.WaitForExit(kDeadlineMs) == 0u, "sim: Exit ends the program with exit code 0");
   const std::string report = ReadWholeFile(folder + "\\sim_report.txt");
-  checks.Check(report.find("frames shown: 0\n") == std::string::npos && report.find("bad frames: 0\n") != std::string::npos,
-               "sim: the device showed frames, none of them bad");
+  checks.Check(
+      report.find("frames shown: 0\n") == std::string::npos && report.find("bad frames: 0\n") != std::string::npos,
+      "sim: the device showed frames, none of them bad");
   // The goodbye (81) finds the device already gone back to mass storage.
   checks.Check(report.find("device commands: 80\n") != std::string::npos,
                "sim: Exit sent the device back to mass storage");
@@ -206,6 +213,25 @@ void CheckStreamingProgram(CheckList& checks) {
                "sim: 1:1 asked for 640 x 480 and Full Screen Mirror restored 1024 x 768");
 }
 
+// Windows asks before the session ends: the program ends and lets it.
+void CheckEndOfSession(CheckList& checks) {
+  const std::string folder = kRoot + "\\sim";
+  ProgramDriver program;
+  DeleteFileA((folder + "\\sim_report.txt").c_str());
+  checks.Check(program.Start(folder + "\\VexaDisplaySim.exe", "", folder), "end of session: started");
+  HWND dialog = program.WaitForWindow("#32770", "Vexa Display", true, kStartMs);
+  checks.Check(dialog != nullptr && WaitUntil([&] { return FullScreenIsCurrent(dialog); }, kDeadlineMs),
+               "end of session: streaming");
+  DWORD_PTR answer = 0;
+  const bool answered = dialog != nullptr &&
+                        SendMessageTimeoutA(dialog, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, kDeadlineMs, &answer) != 0;
+  checks.Check(answered && answer == TRUE, "end of session: the program lets the session end");
+  checks.Check(program.WaitForExit(kDeadlineMs) == 0u, "end of session: the program ends with exit code 0");
+  const std::string report = ReadWholeFile(folder + "\\sim_report.txt");
+  checks.Check(report.find("device commands: 80\n") != std::string::npos,
+               "end of session: the device went back to mass storage");
+}
+
 // Without the device: the mirror display is missing, so the driver check
 // installs it and offers the reboot; declined, the dialog finds no device,
 // says so and the program ends.
@@ -213,9 +239,11 @@ void CheckWithoutDevice(CheckList& checks) {
   const std::string folder = kRoot + "\\real";
   const std::string log = folder + "\\log.txt";
   SetEnvironmentVariableA("VEXA_STAND_IN_LOG", log.c_str());
-  const bool placed = Install(folder, "VexaDisplay.exe") &&
-                      CopyFileA((ProgramDirectory() + "uninstall_stand_in.exe").c_str(),
-                                (folder + "\\devcon_amd64.exe").c_str(), FALSE);
+  DeleteFileA(log.c_str());
+  DeleteFileA((folder + "\\install_auxdisp.bat").c_str());
+  const bool placed =
+      Install(folder, "VexaDisplay.exe") && CopyFileA((ProgramDirectory() + "uninstall_stand_in.exe").c_str(),
+                                                      (folder + "\\devcon_amd64.exe").c_str(), FALSE);
   checks.Check(placed, "real: installed with a stand-in devcon");
   // The bulk driver is installed.
   RegSetKeyValueA(HKEY_LOCAL_MACHINE,
@@ -255,6 +283,7 @@ int main() {
   CreateDirectoryA(kRoot.c_str(), nullptr);
   CreateDirectoryA(kScreenshots, nullptr);
   CheckStreamingProgram(checks);
+  CheckEndOfSession(checks);
   CheckWithoutDevice(checks);
   return checks.Finish();
 }
