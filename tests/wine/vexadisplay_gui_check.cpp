@@ -100,6 +100,9 @@ void CheckAbout(CheckList& checks, ProgramDriver& program, HWND dialog) {
   checks.Check(about != nullptr, "the system menu's About opens the About box");
   if (about == nullptr) return;
   checks.Check(GetWindow(about, GW_OWNER) == dialog, "the About box belongs to the dialog");
+  RECT owner;
+  GetWindowRect(dialog, &owner);
+  checks.Check(IsCentredOver(about, owner), "the About box is centred over the dialog");
   Screenshot(checks, about, "about");
   PostCommand(about, IDOK);
   checks.Check(WaitUntil([&] { return !IsWindow(about); }, kDeadlineMs), "OK closes the About box");

@@ -13,13 +13,17 @@ std::string WindowText(HWND window) {
   return std::string(text, length < sizeof text ? length : sizeof text - 1);
 }
 
-bool IsCentredOnWorkArea(HWND window) {
+bool IsCentredOver(HWND window, const RECT& area) {
   RECT rect;
-  RECT work;
   GetWindowRect(window, &rect);
+  return std::abs((rect.left + rect.right) - (area.left + area.right)) <= 2 &&
+         std::abs((rect.top + rect.bottom) - (area.top + area.bottom)) <= 2;
+}
+
+bool IsCentredOnWorkArea(HWND window) {
+  RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  return std::abs((rect.left + rect.right) - (work.left + work.right)) <= 2 &&
-         std::abs((rect.top + rect.bottom) - (work.top + work.bottom)) <= 2;
+  return IsCentredOver(window, work);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, unsigned deadlineMs) {
