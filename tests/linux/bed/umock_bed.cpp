@@ -65,6 +65,15 @@ std::string AddDevice(UMockdevTestbed* testbed, const char* subsystem, const std
   return path;
 }
 
+void AttachIoctl(UMockdevTestbed* testbed, const std::string& node, UMockdevIoctlBase* handler) {
+  GError* error = nullptr;
+  if (!umockdev_testbed_attach_ioctl(testbed, node.c_str(), handler, &error)) {
+    const std::string message = error != nullptr ? error->message : "unknown";
+    g_clear_error(&error);
+    throw std::runtime_error("umockdev could not serve " + node + ": " + message);
+  }
+}
+
 std::vector<std::string> UsbDeviceAttributes(UsbFunction function, int device) {
   const UsbIds ids = FunctionIds(function);
   return {"busnum", std::to_string(kBusNumber), "devnum", std::to_string(device), "speed", "480",
@@ -144,12 +153,7 @@ void UmockBed::ShowBulkDevice() {
   auto emulation = std::make_unique<UsbdevfsEmulation>(
       firmware_, firmware_->Epoch(), DeviceDescriptors(UsbFunction::MiniMonitor),
       [this] { actions_->Post({}, [this] { FollowFirmware(); }); });
-  GError* error = nullptr;
-  if (!umockdev_testbed_attach_ioctl(testbed_.get(), node.c_str(), emulation->Handler(), &error)) {
-    const std::string message = error != nullptr ? error->message : "unknown";
-    g_clear_error(&error);
-    throw std::runtime_error("umockdev could not attach to " + node + ": " + message);
-  }
+  AttachIoctl(testbed_.get(), node, emulation->Handler());
   usbNodes_.push_back(std::move(emulation));
   AddUsbDevice(true, device);
   bulkNode_ = node;
@@ -162,12 +166,7 @@ void UmockBed::ShowBulkDevice() {
 void UmockBed::ShowDisk() {
   // The handler is in place before the node appears, so no client finds it unserved.
   auto emulation = std::make_unique<SgIoEmulation>(firmware_, [this] { actions_->Post({}, [this] { FollowFirmware(); }); });
-  GError* error = nullptr;
-  if (!umockdev_testbed_attach_ioctl(testbed_.get(), kDiskNode, emulation->Handler(), &error)) {
-    const std::string message = error != nullptr ? error->message : "unknown";
-    g_clear_error(&error);
-    throw std::runtime_error(std::string("umockdev could not attach to ") + kDiskNode + ": " + message);
-  }
+  AttachIoctl(testbed_.get(), kDiskNode, emulation->Handler());
   diskNodes_.push_back(std::move(emulation));
   const int device = static_cast<int>(nextDeviceNumber_++);
   AddUsbDevice(false, device);
