@@ -1,5 +1,7 @@
 #include "device/device_disks.h"
 
+#include <algorithm>
+
 #include "device/device_ids.h"
 #include "platform/owned_handle.h"
 #include "platform/text_format.h"
@@ -10,6 +12,8 @@ namespace {
 OwnedHandle OwnDisk(RemovableDisks& disks, OsHandle handle) {
   return OwnedHandle(handle, [&disks](OsHandle disk) { disks.CloseDisk(disk); });
 }
+
+}  // namespace
 
 DiskVerdict AskDisk(RemovableDisks& disks, const RemovableDisk& disk) {
   const bool ours = disk.usbId == kDiskUsbId;
@@ -24,14 +28,19 @@ DiskVerdict AskDisk(RemovableDisks& disks, const RemovableDisk& disk) {
   return ours && result == PassThroughResult::Refused ? DiskVerdict::CommandRefused : DiskVerdict::NotDevice;
 }
 
-}  // namespace
-
-std::vector<DiskFinding> FindDeviceDisks(RemovableDisks& disks) {
+std::vector<DiskFinding> DeviceDiskFinder::Find() {
   std::vector<DiskFinding> found;
-  for (const RemovableDisk& disk : disks.ListRemovable()) {
-    const DiskVerdict verdict = AskDisk(disks, disk);
-    if (verdict != DiskVerdict::NotDevice) found.push_back({disk, verdict});
+  std::vector<RemovableDisk> others;
+  for (const RemovableDisk& disk : disks_.ListRemovable()) {
+    const bool known = std::find(others_.begin(), others_.end(), disk) != others_.end();
+    const DiskVerdict verdict = known ? DiskVerdict::NotDevice : AskDisk(disks_, disk);
+    if (verdict != DiskVerdict::NotDevice) {
+      found.push_back({disk, verdict});
+    } else if (disk.usbId != kDiskUsbId) {
+      others.push_back(disk);
+    }
   }
+  others_ = std::move(others);
   return found;
 }
 

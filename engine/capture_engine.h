@@ -23,8 +23,6 @@
 
 namespace vexa {
 
-inline constexpr int32_t kFramePeriodMicroseconds = 33333;
-inline constexpr int32_t kStartQuality = 90;
 inline constexpr char kProgramTitle[] = "VexaDisplay";
 
 // The one exception of the engine: the pipes could not be opened at a start.

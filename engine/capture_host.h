@@ -20,6 +20,9 @@
 
 namespace vexa {
 
+inline constexpr int32_t kFramePeriodMicroseconds = 33333;
+inline constexpr int32_t kStartQuality = 90;
+
 struct CaptureHostPorts {
   Clock& clock;
   Console& console;

@@ -14,6 +14,8 @@ struct RemovableDisk {
   std::string name;        // "sdb"
   std::string devicePath;  // "/dev/sdb"
   UsbId usbId;             // of the USB device it belongs to; zero when it is not on USB
+
+  bool operator==(const RemovableDisk&) const = default;
 };
 
 enum class DiskAccess { Opened, Denied, Failed };
