@@ -1,7 +1,6 @@
 #include "device/device_switch.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/text_format.h"
 
@@ -12,22 +11,6 @@ constexpr int kBulkWaitAttempts = 41;
 constexpr uint32_t kBulkWaitMs = 500;
 constexpr int kFirstExaminedDrive = 3;  // D:; A: to C: are never the device
 constexpr int kLastDrive = 25;
-
-// The request block's values for the device's vendor commands.
-ScsiRequest VendorRequest(const ScsiCdb& cdb, uint8_t dataIn, uint8_t* data, uint32_t length) {
-  ScsiRequest request;
-  request.pathId = 0;
-  request.targetId = 1;
-  request.lun = 0;
-  request.cdbLength = static_cast<uint8_t>(kScsiCdbSize);
-  request.senseInfoLength = static_cast<uint8_t>(kScsiSenseSize);
-  request.dataIn = dataIn;
-  request.dataTransferLength = length;
-  request.timeOutValue = 2;
-  request.dataBuffer = data;
-  request.cdb = cdb;
-  return request;
-}
 
 }  // namespace
 
@@ -77,26 +60,18 @@ OsHandle CDeviceSwitch::OpenDrive(char letter) {
 }
 
 int CDeviceSwitch::IsDeviceDrive(char letter, const char* id) {
-  std::string wanted = id;
-  std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
   const OsHandle drive = OpenDrive(letter);
   if (drive == kInvalidHandle) return 0;
   DriveIdAnswer answer{};
   int result = 0;
-  if (QueryDriveId(drive, answer) != 0) {
-    // The device fills at most 16 of the 24 bytes, but a disk that filled
-    // them all must not make us read past the answer.
-    const auto end = std::find(answer.begin(), answer.end(), uint8_t{0});
-    result = std::string(answer.begin(), end) == wanted ? 1 : 0;
-  }
+  if (QueryDriveId(drive, answer) != 0) result = AnswerMatches(answer, id) ? 1 : 0;
   ports_.drives.CloseDrive(drive);
   return result;
 }
 
 int CDeviceSwitch::QueryDriveId(OsHandle drive, DriveIdAnswer& answer) {
-  const ScsiCdb identity{0xCC};
   ScsiReply reply;
-  const ScsiRequest request = VendorRequest(identity, kScsiIoctlDataIn, answer.data(), 16);
+  const ScsiRequest request = IdentityQueryRequest(answer);
   return ports_.drives.PassThroughDirect(drive, request, reply) ? 1 : 0;
 }
 
@@ -108,7 +83,7 @@ int CDeviceSwitch::SendScsiCommand(OsHandle drive, uint8_t* data, int length, co
   // Whether the call itself succeeded is not looked at: the device may
   // already be leaving the bus when the request completes.
   ports_.drives.PassThroughDirect(drive, request, reply);
-  if (reply.scsiStatus != 0) ports_.console.Write(FormatText("Scsi Status : %d\n", reply.scsiStatus));
+  ReportScsiStatus(ports_.console, reply);
   return 0;
 }
 
@@ -118,8 +93,7 @@ int CDeviceSwitch::SwitchToMiniMonitor() {
   if (letter == 0) return 0;
   const OsHandle drive = OpenDrive(letter);
   if (drive == kInvalidHandle) return 0;
-  const ScsiCdb toMiniMonitor{0xFF, 0x02};
-  SendScsiCommand(drive, nullptr, 0, toMiniMonitor);
+  SendScsiCommand(drive, nullptr, 0, kSwitchToMiniMonitorCdb);
   ports_.drives.CloseDrive(drive);
   return 1;
 }

@@ -7,6 +7,8 @@
 
 #include "device/device_command.h"
 #include "device/platform_probes.h"
+#include "device/device_disks.h"
+#include "device/vendor_scsi.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/drives.h"
@@ -15,7 +17,6 @@
 
 namespace vexa {
 
-inline constexpr char kDeviceDriveId[] = "1de1:1101";
 inline constexpr char kBulkHardwareId[] = "USB\\VID_1DE1&PID_5501";
 inline constexpr char kQuotedBulkHardwareId[] = "\"USB\\VID_1DE1&PID_5501\"";
 inline constexpr char kDevconTool64[] = "devcon_amd64.exe";
@@ -27,10 +28,6 @@ inline constexpr uint8_t kBulkDevicePresent = 0x80;
 // The mode this process last switched the device to (0 mass storage, 1
 // mini-monitor), shared by every switch object; 0 at start.
 using DeviceMode = std::atomic<int>;
-
-// The identity answer: 24 bytes, of which the device fills at most 16.
-using DriveIdAnswer = std::array<uint8_t, 24>;
-using ScsiCdb = std::array<uint8_t, kScsiCdbSize>;
 
 struct DeviceSwitchPorts {
   Drives& drives;

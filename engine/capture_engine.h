@@ -6,6 +6,7 @@
 
 #include "device/display_control.h"
 #include "engine/capture_control.h"
+#include "engine/capture_host.h"
 #include "engine/capture_state.h"
 #include "engine/capture_thread.h"
 #include "engine/capture_worker.h"
@@ -22,8 +23,6 @@
 
 namespace vexa {
 
-inline constexpr int32_t kFramePeriodMicroseconds = 33333;
-inline constexpr int32_t kStartQuality = 90;
 inline constexpr char kProgramTitle[] = "VexaDisplay";
 
 // The one exception of the engine: the pipes could not be opened at a start.
@@ -59,13 +58,17 @@ class CaptureEngine final : public CaptureControl {
   // Loads the codec and starts the capture thread; 0 after showing why not.
   int InitCapture(OsHandle window);
   int StartCaptureThread(OsHandle notifyWindow, int32_t quality, int32_t intervalMicroseconds);
-  int PauseCapture() override;
-  int ResumeCapture();
-  int SetCaptureCallbacks(CaptureWorker* worker, GrabCallback grab, SendCallback send);
-  int AddStreamTarget(CaptureWorker* worker, OsHandle pipe, int32_t width, int32_t height, int32_t format);
-  int RemoveStreamTarget(CaptureWorker* worker, OsHandle pipe);
-  int RemoveStreamTarget(OsHandle pipe) override { return RemoveStreamTarget(state_.worker.get(), pipe); }
-  int DestroyCaptureWorker(std::unique_ptr<CaptureWorker>& worker);
+  int PauseCapture() override { return host_.PauseCapture(); }
+  int ResumeCapture() { return host_.ResumeCapture(); }
+  int SetCaptureCallbacks(CaptureWorker* worker, GrabCallback grab, SendCallback send) {
+    return host_.SetCaptureCallbacks(worker, grab, send);
+  }
+  int AddStreamTarget(CaptureWorker* worker, OsHandle pipe, int32_t width, int32_t height, int32_t format) {
+    return host_.AddStreamTarget(worker, pipe, width, height, format);
+  }
+  int RemoveStreamTarget(CaptureWorker* worker, OsHandle pipe) { return host_.RemoveStreamTarget(worker, pipe); }
+  int RemoveStreamTarget(OsHandle pipe) override { return host_.RemoveStreamTarget(pipe); }
+  int DestroyCaptureWorker(std::unique_ptr<CaptureWorker>& worker) { return host_.DestroyCaptureWorker(worker); }
   void FinishCaptureStart();
   // Nonzero on success; throws CaptureStartError when the pipes can't be opened.
   int StartCapture();
@@ -76,7 +79,7 @@ class CaptureEngine final : public CaptureControl {
 
   int GetDisplayMode() const;
   int IsSpeedMode() const { return state_.speedMode.load(); }
-  int CurrentFrameFormat() const;
+  int CurrentFrameFormat() const { return host_.CurrentFrameFormat(); }
   void RememberOriginalMode(int atOriginal, int width, int height, int frequency, int bitsPerPel);
 
   // The capture thread's callbacks the engine installs.
@@ -86,35 +89,22 @@ class CaptureEngine final : public CaptureControl {
                              int32_t length, int32_t format, OsHandle pipe);
 
   // Watches every delivered frame; set before the thread starts.
-  void SetFrameObserver(FrameObserver* observer) { observer_ = observer; }
+  void SetFrameObserver(FrameObserver* observer) { host_.SetFrameObserver(observer); }
   FrameFile& FrameFileOf() { return frameFile_; }
   CodecLibrary& Codec() { return codec_; }
   // The bulk pipes, lent for the device commands of the mode switch and the exit.
   DeviceCommandPipes& CommandPipes() { return transport_; }
 
  private:
-  void SetStreamMode(int mode, int speed, int chip);
-  void SetDeviceSize(int width, int height);
-  StreamTarget* FindTarget(OsHandle pipe) const;
-  bool ThreadRuns() const;
-  // Pauses the thread when it runs; true when it did, so the caller resumes it.
-  bool HoldRunningThread();
-  // Joins a lingering thread, handling the message it may still be sending.
-  void JoinLingering();
-
   EnginePorts ports_;
   CaptureState& state_;
   AppSettings& settings_;
   DisplayControl& display_;
   CodecLibrary codec_;
   FrameFile frameFile_;
+  // Ends the capture thread before the codec and the frame file it reads go.
+  CaptureThreadHost host_;
   UsbTransport transport_;
-  std::unique_ptr<FrameDumps> dumps_;  // its counters last the whole run
-  FrameObserver* observer_ = nullptr;
-  std::unique_ptr<CaptureThreadContext> threadContext_;
-  // A worker whose thread was inside a message to the dialog when it was
-  // destroyed; kept until that thread has ended.
-  std::unique_ptr<CaptureWorker> lingering_;
 };
 
 }  // namespace vexa

@@ -97,7 +97,7 @@ class FrameLoop {
   // 1:1 mode it first puts the desktop back into its saved mode. False: the
   // frame is abandoned, as the dialog may have changed the targets meanwhile.
   bool ReactToFailedSend() {
-    if (state_.atOriginalResolution.load() != 0) {
+    if (state_.atOriginalResolution.load() != 0 || context_.displaySettings == nullptr) {
       context_.debug.Output("go to stop \r\n");
       // From here on the thread touches nothing the control side owns, so a
       // dialog that is waiting for it (or handling the message) need not wait.
@@ -117,7 +117,7 @@ class FrameLoop {
     context_.debug.Output("change resloution ===1====\r\n");
     DevMode mode;
     mode.size = kDevModeSize;
-    if (context_.displaySettings.ReadSettings(nullptr, SettingsSource::Current, mode)) {
+    if (context_.displaySettings->ReadSettings(nullptr, SettingsSource::Current, mode)) {
       const SavedMode saved = state_.SavedOriginalMode();
       mode.bitsPerPel = static_cast<uint32_t>(saved.bitsPerPel);
       mode.pelsWidth = static_cast<uint32_t>(saved.width);
@@ -137,9 +137,9 @@ class FrameLoop {
   }
 
   void ChangeToSavedMode(const DevMode& mode) {
-    if (context_.displaySettings.ChangeSettings(nullptr, mode, 0) == kDispChangeSuccessful) {
+    if (context_.displaySettings->ChangeSettings(nullptr, mode, 0) == kDispChangeSuccessful) {
       context_.debug.Output("------------go--------------- \r\n");
-      context_.displaySettings.ChangeSettings(nullptr, mode, kCdsUpdateRegistry);
+      context_.displaySettings->ChangeSettings(nullptr, mode, kCdsUpdateRegistry);
       state_.atOriginalResolution = 1;
       context_.clock.Sleep(kRestoreSettleMilliseconds);
     } else {

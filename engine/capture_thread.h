@@ -35,7 +35,9 @@ struct CaptureThreadContext {
   const CodecApi& codec;
   Clock& clock;
   DebugOutput& debug;
-  DisplaySettings& displaySettings;
+  // Null where nothing changes the desktop's display mode (the Linux
+  // program): a failed send then always stops the thread.
+  DisplaySettings* displaySettings;
   WindowMessages& windows;
   FrameDumps* dumps;         // null when the debug dumps are off
   FrameObserver* observer;   // may be null

@@ -12,8 +12,10 @@ inline constexpr OsHandle kInvalidHandle = -1;
 
 // Windows error codes the core and the backends agree on.
 inline constexpr uint32_t kErrorFileNotFound = 2;
+inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kErrorGenFailure = 31;
 inline constexpr uint32_t kErrorSemTimeout = 121;
+inline constexpr uint32_t kErrorBusy = 170;
 inline constexpr uint32_t kErrorFilenameExcedRange = 206;
 inline constexpr uint32_t kErrorNoMoreItems = 259;
 inline constexpr uint32_t kErrorDeviceNotConnected = 1167;

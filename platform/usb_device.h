@@ -19,6 +19,14 @@ struct Guid {
   bool operator==(const Guid&) const = default;
 };
 
+// A USB device's vendor and product ids.
+struct UsbId {
+  uint16_t vendor = 0;
+  uint16_t product = 0;
+
+  bool operator==(const UsbId&) const = default;
+};
+
 enum class EnumInterfaceResult { Found, NoMoreItems, Failed };
 
 // The present interfaces of one device interface class (SetupDiGetClassDevsA

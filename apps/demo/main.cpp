@@ -24,7 +24,7 @@
 #include "png_file.h"
 #include "psnr.h"
 #if defined(VEXA_DEMO_X11)
-#include "x11_screen.h"
+#include "platform/linux/x11_screen.h"
 #endif
 
 namespace vexa::demo {
