@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -237,12 +239,18 @@ TEST_F(CaptureControlTest, TargetsSharingSizeAndFormatGetOneEncodePerFrame) {
   engine.AddStreamTarget(&Worker(), 0x71, 800, 480, FrameJpeg);
   engine.AddStreamTarget(&Worker(), 0x72, 640, 480, FrameJpeg);
   engine.AddStreamTarget(&Worker(), 0x73, 800, 480, FrameYuv420SemiPlanar);
+  // Each frame reduces the desktop once to each size; 800x480 counts them.
+  const auto reductionsTo800 = [&] {
+    const auto resizes = fake.CallsTo("ResizeAC4");
+    return static_cast<size_t>(
+        std::count_if(resizes.begin(), resizes.end(), [](const CodecCall& c) { return c.args[4] == 800; }));
+  };
   const size_t encodesBefore = fake.CallsTo("JpegEncInit").size();
-  const size_t framesBefore = fake.CallsTo("SwapC4ToC3").size();
+  const size_t framesBefore = reductionsTo800();
   engine.ResumeCapture();
-  ASSERT_TRUE(WaitUntil([&] { return fake.CallsTo("SwapC4ToC3").size() >= framesBefore + 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return reductionsTo800() >= framesBefore + 3; }));
   engine.PauseCapture();
-  const size_t frames = fake.CallsTo("SwapC4ToC3").size() - framesBefore;
+  const size_t frames = reductionsTo800() - framesBefore;
   // The desktop stays still, so only the first frame is encoded.
   EXPECT_EQ(fake.CallsTo("JpegEncInit").size() - encodesBefore, 2u) << "800x480 and 640x480";
   std::lock_guard<std::mutex> lock(sendsMutex);
