@@ -26,9 +26,10 @@ class ScaledCaptures {
   // the library has the 4-byte reduction and each size is a reduction.
   bool Apply(int32_t width, int32_t height, std::span<const FrameSize> sizes) const;
 
-  // Reduces the desktop to every size; sizes not among them are forgotten.
-  // False when memory or the codec fails. `unchanged` tells whether every
-  // size's image equals the one of the last capture.
+  // Reduces the desktop to every size (unless it equals the desktop kept);
+  // sizes not among them are forgotten. False when memory or the codec
+  // fails. `unchanged` tells whether every size's image equals the one of
+  // the last capture.
   bool Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride, std::span<const FrameSize> sizes,
                bool& unchanged);
 
@@ -44,12 +45,24 @@ class ScaledCaptures {
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> previous;  // the last capture's, to tell a still desktop
   };
+  // Whether the desktop is byte for byte the one kept and every size has its
+  // image from it.
+  bool SameAsKept(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
+                  std::span<const FrameSize> sizes) const;
+  // Keeps a copy of the desktop; none when there is no memory for it.
+  void Keep(const uint8_t* image, int32_t width, int32_t height, int32_t stride);
   // False when memory or the codec fails.
   bool Reduce(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled);
 
   const CodecApi& codec_;
   std::vector<uint8_t> fourBytes_;  // the reduction before its channels are put in order
   std::vector<Scaled> images_;
+  // A desktop that gave the same images twice in a row is likely to stay:
+  // it is kept in 4-byte rows of width * 4 bytes, so the next capture that
+  // equals it costs a comparison instead of the reductions. Empty while the
+  // desktop moves, so moving desktops pay for no copy.
+  std::vector<uint8_t> kept_;
+  int32_t keptWidth_ = 0, keptHeight_ = 0;
 };
 
 }  // namespace vexa

@@ -302,6 +302,13 @@ TEST_F(FramePipelineTest, AReducedCaptureIsStillWhenTheReducedImageIsUnchanged) 
   capture();
   capture();
   EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "the same desktop again";
+  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 2u);
+  capture();
+  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 2u) << "a desktop still twice is compared, not reduced";
+  desktop[64 * 47 * 4 + 5] ^= 0xFF;  // a pixel the reduction does not sample
+  capture();
+  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 3u) << "any change of the desktop is reduced again";
+  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "to the same image";
   desktop[0] ^= 0xFF;  // the first pixel, which the reduction samples
   capture();
   EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 2u);
