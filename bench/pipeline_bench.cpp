@@ -3,13 +3,16 @@
 // interleaved — against anchor pipelines in the same run. Every frame is
 // timed against libyuv ARGBScale (box filter) then tjCompress2 (BGRX, 4:2:0,
 // quality 90); the raw frame also against ARGBScale then ARGBToYUY2, which
-// does the same job as ours. A moving desktop changes its last pixel every
-// frame, so every frame is made afresh; a still one does not change, and the
-// pipeline compares the whole capture and sends its last frame again. "cpu" is
-// our processor time per frame, and its share of one core at 30 frames a second.
+// does the same job as ours. A moving desktop inverts its last pixel every
+// frame; a fresh one alternates with itself shifted by a pixel, so every row
+// differs everywhere; a still one does not change, and the pipeline finds the
+// image to encode equal to the last one and sends its last frame again. "cpu"
+// is our processor time per frame, and its share of one core at 30 frames a
+// second.
 #include <libyuv.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,20 +31,45 @@ constexpr int kDeviceHeight = 480;
 
 enum class Anchor { kJpeg, kYuy2 };
 
-// The anchor pipelines on the same desktop in 4-byte pixels.
+enum class Motion { kMoving, kFresh, kStill };
+
+const char* MotionName(Motion motion) {
+  return motion == Motion::kMoving ? "moving" : motion == Motion::kFresh ? "fresh" : "still";
+}
+
+// The second frame of a pair: the first with its last pixel inverted, shifted
+// right by one pixel, or the same.
+std::vector<uint8_t> SecondFrame(const std::vector<uint8_t>& first, int width, Motion motion) {
+  std::vector<uint8_t> second = first;
+  // Inverted, so the change shows in the scaled image too.
+  if (motion == Motion::kMoving)
+    for (size_t i = second.size() - 4; i < second.size() - 1; ++i) second[i] ^= 0xFF;
+  if (motion == Motion::kFresh) {
+    const size_t rowBytes = 4 * static_cast<size_t>(width);
+    for (size_t row = 0; row < first.size(); row += rowBytes)
+      std::copy(first.begin() + row, first.begin() + row + rowBytes - 4, second.begin() + row + 4);
+  }
+  return second;
+}
+
+// The anchor pipelines on the same desktop in 4-byte pixels, changing from
+// frame to frame as ours does, so neither finds the last frame's desktop in
+// cache when the other's doesn't.
 class AnchorPipeline {
  public:
-  AnchorPipeline(const vexa_bench::BenchImage& desktop, tjhandle compressor)
+  AnchorPipeline(const vexa_bench::BenchImage& desktop, Motion motion, tjhandle compressor)
       : desktop_(desktop),
-        bgrx_(vexa_bench::ToFourBytes(desktop)),
+        bgrx_{vexa_bench::ToFourBytes(desktop), {}},
         scaled_(static_cast<size_t>(kDeviceWidth) * kDeviceHeight * 4),
         frame_(tjBufSize(kDeviceWidth, kDeviceHeight, TJSAMP_420)),
-        compressor_(compressor) {}
+        compressor_(compressor) {
+    bgrx_[1] = SecondFrame(bgrx_[0], desktop.width, motion);
+  }
 
   // One frame; its length in bytes.
   unsigned long Run(Anchor anchor) {
     const int w = desktop_.width, h = desktop_.height;
-    libyuv::ARGBScale(bgrx_.data(), 4 * w, w, h, scaled_.data(), 4 * kDeviceWidth, kDeviceWidth, kDeviceHeight,
+    libyuv::ARGBScale(bgrx_[next_ ^= 1].data(), 4 * w, w, h, scaled_.data(), 4 * kDeviceWidth, kDeviceWidth, kDeviceHeight,
                       libyuv::kFilterBox);
     if (anchor == Anchor::kYuy2) {
       libyuv::ARGBToYUY2(scaled_.data(), 4 * kDeviceWidth, frame_.data(), 2 * kDeviceWidth, kDeviceWidth,
@@ -57,32 +85,31 @@ class AnchorPipeline {
 
  private:
   const vexa_bench::BenchImage& desktop_;
-  std::vector<uint8_t> bgrx_, scaled_, frame_;
+  std::vector<uint8_t> bgrx_[2], scaled_, frame_;
+  size_t next_ = 0;
   tjhandle compressor_;
 };
-
-enum class Motion { kMoving, kStill };
 
 void Row(const vexa_bench::BenchImage& desktop, int32_t format, Anchor anchor, Motion motion,
          const vexa::CodecApi& api, tjhandle compressor) {
   const int w = desktop.width, h = desktop.height;
   std::vector<uint8_t> frames[2] = {vexa::sim::ToMirrorPixels(desktop.pixels), {}};
-  frames[1] = frames[0];
-  if (motion == Motion::kMoving) frames[1][frames[1].size() - 2] ^= 1;
+  frames[1] = SecondFrame(frames[0], w, motion);
+  const vexa::FrameSize target[1] = {{kDeviceWidth, kDeviceHeight}};
   vexa::FramePipeline pipeline(api, nullptr);
-  AnchorPipeline theirs(desktop, compressor);
+  AnchorPipeline theirs(desktop, motion, compressor);
   int32_t ourLength = 0;
   unsigned long theirLength = 0;
   size_t next = 0;
   const auto ourFrame = [&] {
-    pipeline.Capture(frames[next ^= 1].data(), w, h, 4 * w, vexa::SourceSwappedC4, 0);
+    pipeline.Capture(frames[next ^= 1].data(), w, h, 4 * w, vexa::SourceSwappedC4, 0, target);
     ourLength = pipeline.Produce(kDeviceWidth, kDeviceHeight, format, 90);
   };
   const auto [ours, anchorSeconds] =
       vexa_bench::MedianSecondsPerCallAlternating(ourFrame, [&] { theirLength = theirs.Run(anchor); });
   const double cpu = vexa_bench::CpuSecondsPerCall(ourFrame);
   std::printf("| %-24s | %4dx%-4d | %-6s | %-9s | %-24s | %7.2f | %7.2f | %5.2f | %6.2f | %5.1f%% | %7d | %7lu |\n",
-              desktop.name.c_str(), w, h, motion == Motion::kMoving ? "moving" : "still",
+              desktop.name.c_str(), w, h, MotionName(motion),
               format == vexa::FrameJpeg ? "JPEG q90" : "YCbCr422",
               anchor == Anchor::kJpeg ? "ARGBScale + tjCompress2" : "ARGBScale + ARGBToYUY2", ours * 1e3,
               anchorSeconds * 1e3, anchorSeconds / ours, cpu * 1e3, cpu * 30 * 100, ourLength, theirLength);
@@ -111,9 +138,11 @@ int main() {
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const char* name : {"desktop-1920x1080.png", "terminal-1280x1024.png"}) {
     const vexa_bench::BenchImage desktop = vexa_bench::LoadSharedImage(name);
-    Row(desktop, vexa::FrameJpeg, Anchor::kJpeg, Motion::kMoving, codec.Api(), compressor);
-    Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kJpeg, Motion::kMoving, codec.Api(), compressor);
-    Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kYuy2, Motion::kMoving, codec.Api(), compressor);
+    for (const Motion motion : {Motion::kMoving, Motion::kFresh}) {
+      Row(desktop, vexa::FrameJpeg, Anchor::kJpeg, motion, codec.Api(), compressor);
+      Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kJpeg, motion, codec.Api(), compressor);
+      Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kYuy2, motion, codec.Api(), compressor);
+    }
     Row(desktop, vexa::FrameJpeg, Anchor::kJpeg, Motion::kStill, codec.Api(), compressor);
   }
   tjDestroy(compressor);

@@ -1,6 +1,9 @@
 #include "engine/capture_thread.h"
 
+#include <algorithm>
 #include <mutex>
+#include <span>
+#include <vector>
 #include <new>
 
 #include "engine/frame_pipeline.h"
@@ -49,7 +52,25 @@ class FrameLoop {
     const uint8_t* image = nullptr;
     int32_t width = 0, height = 0, stride = 0, sourceFormat = 0, mirror = 0;
     if (worker_.grab(worker_, &image, &width, &height, &stride, &sourceFormat, &mirror) != 0) return false;
-    return pipeline_.Capture(image, width, height, stride, sourceFormat, mirror);
+    // The view is only valid under the lock, so the pipeline is told now
+    // which sizes the frames will be made at.
+    return pipeline_.Capture(image, width, height, stride, sourceFormat, mirror, TargetSizes());
+  }
+
+  // The targets' sizes, each once; none (the whole desktop is converted)
+  // when there is no memory for the list.
+  std::span<const FrameSize> TargetSizes() {
+    targetSizes_.clear();
+    try {
+      for (const StreamTarget* t = worker_.targets.get(); t != nullptr; t = t->next.get()) {
+        const FrameSize size{t->width, t->height};
+        if (std::find(targetSizes_.begin(), targetSizes_.end(), size) == targetSizes_.end())
+          targetSizes_.push_back(size);
+      }
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
+    return targetSizes_;
   }
 
   // False when there was no frame to work on.
@@ -152,6 +173,7 @@ class FrameLoop {
   CaptureState& state_;
   TickGrid grid_;
   FramePipeline pipeline_;
+  std::vector<FrameSize> targetSizes_;
   int64_t frameStart_ = 0;
   int64_t producedAfter_ = 0;  // from the grab to the frame ready to send
 };

@@ -13,6 +13,9 @@ namespace vexa {
 struct CaptureWorker;
 
 enum SourceFormat : int32_t { SourceRgb32 = 1, SourceRgb888 = 2, SourceSwappedC4 = 3 };
+// SwapC4ToC3's order for SourceSwappedC4: the mirror driver stores green,
+// blue, red, fourth byte.
+inline constexpr int32_t kMirrorChannelOrder[3] = {1, 0, 2};
 
 // The grab callback: 0 with an image in the out-parameters (each may be
 // null), anything else when there is no frame.

@@ -25,7 +25,13 @@ bool Bind(LoadedLibrary& module, const char* name, Entry& entry) {
 bool CodecLibrary::BindExports() {
   LoadedLibrary& module = *module_;
   // In table order: the first missing name ends the binding.
-  return ForEachExport(api_, [&module](const char* name, auto& entry) { return Bind(module, name, entry); });
+  if (!ForEachExport(api_, [&module](const char* name, auto& entry) { return Bind(module, name, entry); }))
+    return false;
+  ForEachOptionalExport(api_, [&module](const char* name, auto& entry) {
+    Bind(module, name, entry);
+    return true;
+  });
+  return true;
 }
 
 int CodecLibrary::LoadCodecLibrary(int64_t& clockEpoch) {

@@ -34,6 +34,10 @@ struct CodecApi {
   decltype(&::JpegEncRelease) JpegEncRelease = nullptr;
   decltype(&::JpegEncEncodeYCbCr420Planar) JpegEncEncodeYCbCr420Planar = nullptr;
   decltype(&::JpegEncEncodeRGB888) JpegEncEncodeRGB888 = nullptr;
+  // Bound when the library has it, null otherwise: reducing the 4-byte
+  // desktop straight to the device's size reads it once instead of swapping
+  // all of it first. Without it frames are made the long way.
+  decltype(&::ResizeAC4) ResizeAC4 = nullptr;
 };
 
 // Calls fn(name, entry) for each export in binding order while fn returns
@@ -55,6 +59,12 @@ bool ForEachExport(Api& api, Fn&& fn) {
          fn("JpegEncRelease", api.JpegEncRelease) &&
          fn("JpegEncEncodeYCbCr420Planar", api.JpegEncEncodeYCbCr420Planar) &&
          fn("JpegEncEncodeRGB888", api.JpegEncEncodeRGB888);
+}
+
+// The same for the exports a library may lack; the engine then does without.
+template <class Api, class Fn>
+bool ForEachOptionalExport(Api& api, Fn&& fn) {
+  return fn("ResizeAC4", api.ResizeAC4);
 }
 
 // The loaded codec library and its bound table.

@@ -22,6 +22,7 @@ class FrameDumps {
 
   int DumpBitmap(const uint8_t* data, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t step);
   int DumpJpeg(const uint8_t* data, int32_t length);
+  bool BitmapsLeft() const { return bitmapDumpCount < limit_; }
 
   uint32_t bitmapDumpCount = 0;
   uint32_t jpegDumpCount = 0;

@@ -43,17 +43,46 @@ int64_t RawFrameLength(int32_t format, int32_t width, int32_t height) {
 }  // namespace
 
 bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
-                            int32_t sourceFormat, int32_t mirror) {
+                            int32_t sourceFormat, int32_t mirror, std::span<const FrameSize> targetSizes) {
   if (image == nullptr || width < 1 || height < 1) return false;
   if (sourceFormat != SourceRgb32 && sourceFormat != SourceRgb888 && sourceFormat != SourceSwappedC4) return false;
+  // A mirrored desktop, and one whose converted image is still to be dumped,
+  // need the whole image.
+  const bool dumpsLeft = dumps_ != nullptr && dumps_->BitmapsLeft();
+  const bool scaled = sourceFormat == SourceSwappedC4 && mirror == 0 && !dumpsLeft &&
+                      scaled_.Apply(width, height, targetSizes);
+  bool unchanged = false;
+  if (scaled) {
+    // B and its predecessor would tell a still desktop against a stale image
+    // once the whole capture comes back; freed, they can't.
+    std::vector<uint8_t>().swap(capture_);
+    std::vector<uint8_t>().swap(previousCapture_);
+    if (!scaled_.Capture(image, width, height, stride, targetSizes, unchanged)) {
+      captureWidth_ = 0;
+      return false;
+    }
+    unchanged = unchanged && scaledCapture_;
+  } else {
+    scaled_.Clear();
+    if (!CaptureWhole(image, width, height, stride, sourceFormat, mirror, unchanged)) {
+      captureWidth_ = 0;
+      return false;
+    }
+  }
+  scaledCapture_ = scaled;
+  reuse_.NextCapture(unchanged);
+  captureWidth_ = width;
+  captureHeight_ = height;
+  return true;
+}
+
+bool FramePipeline::CaptureWhole(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
+                                 int32_t sourceFormat, int32_t mirror, bool& unchanged) {
   const size_t size = BlockBytes(width, height);
   // B and the last frame's B take turns, so telling a still desktop costs a
   // comparison and no copy.
   capture_.swap(previousCapture_);
-  if (capture_.size() != size && !Allocate(capture_, size)) {
-    captureWidth_ = 0;
-    return false;
-  }
+  if (capture_.size() != size && !Allocate(capture_, size)) return false;
   uint8_t* b = capture_.data();
   const int32_t step = 3 * width;
   if (sourceFormat == SourceRgb32) {
@@ -61,17 +90,12 @@ bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height,
   } else if (sourceFormat == SourceRgb888) {
     codec_.FastCopyRGB888(image, stride, b, step, width, height);
   } else {
-    // The mirror driver stores green, blue, red, fourth byte.
-    static constexpr int32_t kOrder[3] = {1, 0, 2};
-    codec_.SwapC4ToC3(image, stride, b, step, width, height, kOrder);
+    codec_.SwapC4ToC3(image, stride, b, step, width, height, kMirrorChannelOrder);
   }
   if (mirror != 0) codec_.MirrorRGB888(b, step, width, height, 0);
   if (dumps_ != nullptr) dumps_->DumpBitmap(b, width, height, 0, 0, step);
-  const bool unchanged =
-      width == captureWidth_ && height == captureHeight_ && previousCapture_.size() == size && SameAsPrevious(step);
-  reuse_.NextCapture(unchanged);
-  captureWidth_ = width;
-  captureHeight_ = height;
+  unchanged = width == captureWidth_ && height == captureHeight_ &&
+              previousCapture_.size() == size && SameAsPrevious(step);
   return true;
 }
 
@@ -92,6 +116,7 @@ bool FramePipeline::SameAsPrevious(int32_t step) {
 }
 
 const uint8_t* FramePipeline::ScaledSource(int32_t tw, int32_t th) {
+  if (scaledCapture_) return scaled_.Find({tw, th});
   if (tw == captureWidth_ && th == captureHeight_) return capture_.data();
   if (scratch_.empty()) return nullptr;
   // Supersampling only reduces; a target larger than the capture in either

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/capture_state.h"
@@ -8,6 +9,7 @@
 #include "engine/codec_api.h"
 #include "engine/frame_dumps.h"
 #include "engine/frame_reuse.h"
+#include "engine/scaled_capture.h"
 
 namespace vexa {
 
@@ -22,13 +24,14 @@ inline constexpr int32_t kEncoderFormatRgb888 = 1;
 // frame to frame; a buffer that can't be allocated drops the frames that need it.
 class FramePipeline {
  public:
-  FramePipeline(const CodecApi& codec, FrameDumps* dumps) : codec_(codec), dumps_(dumps) {}
+  FramePipeline(const CodecApi& codec, FrameDumps* dumps) : codec_(codec), dumps_(dumps), scaled_(codec) {}
 
-  // Converts the grabbed image into 3-byte pixels in the capture buffer.
-  // False when the frame is skipped (no image, empty size, unknown source
-  // format, or no capture buffer).
+  // Converts the grabbed image into 3-byte pixels in the capture buffer, or,
+  // where it gives the same pixels, straight into the images of the target
+  // sizes given (the sizes Produce will be asked for). False when the frame
+  // is skipped (no image, empty size, unknown source format, or no buffer).
   bool Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride, int32_t sourceFormat,
-               int32_t mirror);
+               int32_t mirror, std::span<const FrameSize> targetSizes = {});
 
   // The frame for a target of tw x th in `format`: its length, 0 when there
   // is none. The bytes are at Output(). When the capture is byte-identical to
@@ -41,6 +44,9 @@ class FramePipeline {
   int32_t LastQuality() const { return lastQuality_; }
 
  private:
+  // The whole desktop into B; false without memory for it.
+  bool CaptureWhole(const uint8_t* image, int32_t width, int32_t height, int32_t stride, int32_t sourceFormat,
+                    int32_t mirror, bool& unchanged);
   // Whether the capture equals the last one, of the same size.
   bool SameAsPrevious(int32_t step);
   const uint8_t* ScaledSource(int32_t tw, int32_t th);
@@ -61,6 +67,8 @@ class FramePipeline {
   int32_t captureHeight_ = 0;
   int32_t lastQuality_ = 0;
   int32_t changedRow_ = 0;  // where the capture last differed from the one before
+  ScaledCaptures scaled_;   // used instead of B when it is the last capture's form
+  bool scaledCapture_ = false;
   FrameReuse reuse_;
 };
 

@@ -64,6 +64,22 @@ int32_t GatherRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_
   return count;
 }
 
+// Fetches the source rows that destination row y + 1 reads and row y does
+// not, while row y is worked on. The row pass reads its rows side by side,
+// more streams than the hardware prefetcher follows well: a source fresh from
+// memory (a new desktop every frame) took over twice as long as one in cache.
+void PrefetchNewRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_t step, int32_t srcHeight,
+                     int32_t rowBytes) {
+  constexpr int32_t kLine = 64;
+  const int32_t from = std::max(rows.first[y] + rows.taps, rows.first[y + 1]);
+  const int32_t to = std::min(rows.first[y + 1] + rows.taps, srcHeight);
+  for (int32_t r = from; r < to; ++r) {
+    const uint8_t* row = Row(plane, step, r);
+    for (int32_t i = 0; i < rowBytes; i += kLine) __builtin_prefetch(row + i);
+    __builtin_prefetch(row + rowBytes - 1);
+  }
+}
+
 void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, ResizeFilter filter) {
   const ResizeKernels& kernels = Resize();
   const int samplesPerPixel = SamplesPerPixel(kind);
@@ -80,6 +96,7 @@ void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, Resiz
   std::vector<int8_t> smallWeights(slots);
   for (int p = 0; p < planes.count; ++p) {
     for (int32_t y = 0; y < g.dstHeight; ++y) {
+      if (y + 1 < g.dstHeight) PrefetchNewRows(plans.rows, y, planes.src[p], g.srcStep, g.srcHeight, rowLength);
       if (plans.smallRows) {
         const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), smallWeights.data());
         kernels.filterRowsSmall(sources.data(), smallWeights.data(), count, 0, rowLength, samples.data());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -153,12 +155,14 @@ TEST_F(CaptureControlTest, ANewTargetFromSetCaptureModeLeavesTheThreadAsHeldAsIt
 }
 
 TEST_F(CaptureControlTest, TheFrameFileCanBeClosedWhileTheThreadStreams) {
-  pc.PlugDevice();
+  const auto device = pc.PlugDevice();
   ASSERT_TRUE(StartStreaming());
+  // Frames of a still desktop make no codec calls, but each reaches the device.
+  const auto framesReceived = [&] { return device->FramesShown() + device->BadFrames(); };
   // As the dialog's driver release does: no pause before closing the file.
   for (int round = 0; round < 20; ++round) {
-    const size_t frames = fake.CallsTo("SwapC4ToC3").size();
-    ASSERT_TRUE(WaitUntil([&] { return fake.CallsTo("SwapC4ToC3").size() > frames; }));
+    const uint32_t frames = framesReceived();
+    ASSERT_TRUE(WaitUntil([&] { return framesReceived() > frames; }));
     EXPECT_NE(engine.FrameFileOf().CloseFrameFile(), 0);
     ASSERT_NE(engine.FrameFileOf().MapFrameFile(), nullptr);
   }
@@ -237,12 +241,19 @@ TEST_F(CaptureControlTest, TargetsSharingSizeAndFormatGetOneEncodePerFrame) {
   engine.AddStreamTarget(&Worker(), 0x71, 800, 480, FrameJpeg);
   engine.AddStreamTarget(&Worker(), 0x72, 640, 480, FrameJpeg);
   engine.AddStreamTarget(&Worker(), 0x73, 800, 480, FrameYuv420SemiPlanar);
+  // Frames of a still desktop make no codec calls; every frame is sent to
+  // the first target.
+  const auto framesTo0x71 = [&] {
+    std::lock_guard<std::mutex> lock(sendsMutex);
+    return static_cast<size_t>(std::count_if(sends.begin(), sends.end(), [](const auto& s) {
+      return std::get<0>(s) == OsHandle(0x71);
+    }));
+  };
   const size_t encodesBefore = fake.CallsTo("JpegEncInit").size();
-  const size_t framesBefore = fake.CallsTo("SwapC4ToC3").size();
   engine.ResumeCapture();
-  ASSERT_TRUE(WaitUntil([&] { return fake.CallsTo("SwapC4ToC3").size() >= framesBefore + 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return framesTo0x71() >= 3; }));
   engine.PauseCapture();
-  const size_t frames = fake.CallsTo("SwapC4ToC3").size() - framesBefore;
+  const size_t frames = framesTo0x71();
   // The desktop stays still, so only the first frame is encoded.
   EXPECT_EQ(fake.CallsTo("JpegEncInit").size() - encodesBefore, 2u) << "800x480 and 640x480";
   std::lock_guard<std::mutex> lock(sendsMutex);

@@ -35,6 +35,17 @@ TEST_F(CodecBindingTest, BindsEveryExportByNameAndTakesTheClockEpochLast) {
   EXPECT_EQ(std::memcmp(&library.Api(), &empty, sizeof(CodecApi)), 0) << "every entry is null after unloading";
 }
 
+TEST_F(CodecBindingTest, AnOptionalExportIsBoundWhenThereAndLeftNullWhenNot) {
+  pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols());
+  ASSERT_EQ(library.LoadCodecLibrary(epoch), 0);
+  EXPECT_EQ(library.Api().ResizeAC4, fake.Api().ResizeAC4);
+  library.UnloadCodecLibrary();
+  pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols("ResizeAC4"));
+  ASSERT_EQ(library.LoadCodecLibrary(epoch), 0) << "a library without it still streams";
+  EXPECT_EQ(library.Api().ResizeAC4, nullptr);
+  EXPECT_NE(library.Api().SwapC4ToC3, nullptr);
+}
+
 // Each of the 15 names is required, including those the engine never calls.
 class MissingExportTest : public CodecBindingTest, public testing::WithParamInterface<std::string> {};
 

@@ -19,16 +19,19 @@ int32_t FakeInit() {
   return ActiveFakeCodec().initResult;
 }
 
-// Nearest-pixel scaling: enough to see which picture ends up where.
+// Nearest-pixel scaling of 3-byte (ResizeC3) or 4-byte pixels (ResizeAC4,
+// fourth bytes kept): enough to see which picture ends up where.
+template <int kBytes>
 int32_t FakeResize(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
                    int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode) {
-  ActiveFakeCodec().Record({"ResizeC3", {srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight, mode}});
+  ActiveFakeCodec().Record({kBytes == 3 ? "ResizeC3" : "ResizeAC4",
+                            {srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight, mode}});
   // Like the real one, supersampling can't enlarge.
   if (mode == RASTRUM_RESIZE_SUPERSAMPLE && (dstWidth > srcWidth || dstHeight > srcHeight)) return -22;
   for (int32_t y = 0; y < dstHeight; ++y) {
     for (int32_t x = 0; x < dstWidth; ++x) {
-      const uint8_t* from = src + (y * srcHeight / dstHeight) * srcStep + (x * srcWidth / dstWidth) * 3;
-      std::memcpy(dst + y * dstStep + x * 3, from, 3);
+      const uint8_t* from = src + (y * srcHeight / dstHeight) * srcStep + (x * srcWidth / dstWidth) * kBytes;
+      std::memcpy(dst + y * dstStep + x * kBytes, from, 3);
     }
   }
   return 0;
@@ -147,7 +150,8 @@ std::vector<CodecCall> FakeCodec::CallsTo(const std::string& name) const {
 CodecApi FakeCodec::Api() const {
   CodecApi api;
   api.ImgLibInitStatic = FakeInit;
-  api.ResizeC3 = FakeResize;
+  api.ResizeC3 = FakeResize<3>;
+  api.ResizeAC4 = FakeResize<4>;
   api.MirrorRGB888 = FakeMirror;
   api.FastCopyRGB888 = FakeCopy3;
   api.RGB32ToRGB888 = FakeRgb32;
@@ -167,10 +171,12 @@ CodecApi FakeCodec::Api() const {
 std::map<std::string, void*> FakeCodec::Symbols(const std::string& omitted) const {
   const CodecApi api = Api();
   std::map<std::string, void*> symbols;
-  ForEachExport(api, [&](const char* name, auto entry) {
+  const auto add = [&](const char* name, auto entry) {
     if (omitted != name) symbols[name] = reinterpret_cast<void*>(entry);
     return true;
-  });
+  };
+  ForEachExport(api, add);
+  ForEachOptionalExport(api, add);
   return symbols;
 }
 

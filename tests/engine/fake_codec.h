@@ -25,7 +25,8 @@ class FakeCodec {
   ~FakeCodec();
 
   CodecApi Api() const;
-  // The export table, optionally without one name, for the library loader.
+  // The export table (the optional exports too), optionally without one
+  // name, for the library loader.
   std::map<std::string, void*> Symbols(const std::string& omitted = "") const;
 
   std::vector<CodecCall> Calls() const;

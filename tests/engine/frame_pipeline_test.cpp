@@ -239,5 +239,94 @@ INSTANTIATE_TEST_SUITE_P(FramePipeline, StillDesktopChangeTest,
                                                     90}),
                          [](const testing::TestParamInfo<ChangeCase>& c) { return std::string(c.param.name); });
 
+// ---- The desktop reduced before its channels are put in order ----
+
+struct PathCase {
+  const char* name;
+  int32_t sourceFormat;
+  int32_t mirror;
+  bool dumpsPending;  // converted images still to be dumped
+  bool withReduction;  // the library has ResizeAC4
+  std::vector<FrameSize> sizes;
+  bool reduced;  // the desktop is reduced in 4-byte pixels
+};
+
+class CapturePathTest : public FramePipelineTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(CapturePathTest, ReducesTheFourByteDesktopOnlyWhereThatGivesTheSamePixels) {
+  const PathCase& c = GetParam();
+  if (!c.withReduction) api.ResizeAC4 = nullptr;
+  FramePipeline tested(api, c.dumpsPending ? &dumps : nullptr);
+  const std::vector<uint8_t> image(static_cast<size_t>(960) * 540 * 4, 0x40);
+  ASSERT_TRUE(tested.Capture(image.data(), 960, 540, 4 * 960, c.sourceFormat, c.mirror, c.sizes));
+  const auto swaps = fake.CallsTo("SwapC4ToC3");
+  if (c.reduced) {
+    const auto resizes = fake.CallsTo("ResizeAC4");
+    ASSERT_EQ(resizes.size(), 1u);
+    EXPECT_EQ(resizes[0].args, (std::vector<int64_t>{3840, 960, 540, 3200, 800, 480, RASTRUM_RESIZE_SUPERSAMPLE}));
+    ASSERT_EQ(swaps.size(), 1u);
+    EXPECT_EQ(swaps[0].args, (std::vector<int64_t>{3200, 2400, 800, 480, 1, 0, 2})) << "only the reduced image";
+  } else {
+    EXPECT_TRUE(fake.CallsTo("ResizeAC4").empty());
+    const bool swapped = c.sourceFormat == SourceSwappedC4;
+    ASSERT_EQ(swaps.size(), swapped ? 1u : 0u);
+    if (swapped) {
+      EXPECT_EQ(swaps[0].args, (std::vector<int64_t>{3840, 2880, 960, 540, 1, 0, 2}));
+    }
+  }
+  // Either way the frame is made from the capture.
+  for (const FrameSize& size : c.sizes) EXPECT_EQ(tested.Produce(size.width, size.height, FrameJpeg, 90), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FramePipeline, CapturePathTest,
+    testing::Values(PathCase{"device_smaller", SourceSwappedC4, 0, false, true, {{800, 480}}, true},
+                    PathCase{"same_size_twice", SourceSwappedC4, 0, false, true, {{800, 480}, {800, 480}}, true},
+                    PathCase{"no_sizes_given", SourceSwappedC4, 0, false, true, {}, false},
+                    PathCase{"library_without_it", SourceSwappedC4, 0, false, false, {{800, 480}}, false},
+                    PathCase{"mirrored", SourceSwappedC4, 1, false, true, {{800, 480}}, false},
+                    PathCase{"bitmaps_to_dump", SourceSwappedC4, 0, true, true, {{800, 480}}, false},
+                    PathCase{"other_source_format", SourceRgb32, 0, false, true, {{800, 480}}, false},
+                    PathCase{"a_size_equal_to_the_desktop", SourceSwappedC4, 0, false, true, {{800, 480}, {960, 540}},
+                             false},
+                    PathCase{"a_size_enlarging", SourceSwappedC4, 0, false, true, {{800, 480}, {1024, 300}}, false}),
+    [](const testing::TestParamInfo<PathCase>& c) { return std::string(c.param.name); });
+
+TEST_F(FramePipelineTest, AReducedCaptureIsStillWhenTheReducedImageIsUnchanged) {
+  const FrameSize device[1] = {{32, 24}};
+  const auto capture = [&] {
+    ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0, device));
+    ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  };
+  CaptureDesktop(64, 48);
+  capture();
+  capture();
+  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "the same desktop again";
+  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 2u);
+  capture();
+  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 2u) << "a desktop still twice is compared, not reduced";
+  desktop[64 * 47 * 4 + 5] ^= 0xFF;  // a pixel the reduction does not sample
+  capture();
+  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 3u) << "any change of the desktop is reduced again";
+  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "to the same image";
+  desktop[0] ^= 0xFF;  // the first pixel, which the reduction samples
+  capture();
+  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 2u);
+  // Converted whole in between, the desktop as it was before: no stale
+  // image from either form may pass for the last one.
+  ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0));
+  ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+  capture();
+  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 4u);
+}
+
+TEST_F(FramePipelineTest, ASizeNotGivenAtTheReducedCaptureGetsNoFrame) {
+  CaptureDesktop(64, 48);
+  const FrameSize device[1] = {{32, 24}};
+  ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0, device));
+  EXPECT_EQ(pipeline.Produce(16, 12, FrameJpeg, 90), 0);
+  EXPECT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
+}
+
 }  // namespace
 }  // namespace vexa::test
