@@ -165,9 +165,9 @@ bool X11Screen::SetRegion(const ScreenRegion& region) {
 bool X11Screen::Grab(ScreenImage& image) {
   if (!Connected()) return false;
   if (segment_ == nullptr && !sharedMemoryFailed_) {
-    auto version = Own(xcb_shm_query_version_reply(connection_->connection,
-                                                   xcb_shm_query_version(connection_->connection), nullptr));
-    sharedMemoryFailed_ = version == nullptr;
+    // A request of an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_->connection, &xcb_shm_id);
+    sharedMemoryFailed_ = extension == nullptr || extension->present == 0;
   }
   return sharedMemoryFailed_ ? GrabPlain(image) : GrabShared(image);
 }

@@ -29,6 +29,9 @@ class SgIoEmulation {
   // The disk stops answering: each request ends at its own time limit with a
   // host time-out, as the SCSI layer reports a command the device dropped.
   void Silence() { silent_ = true; }
+  // The disk left the bus: a handle still open to it gets ENODEV, as from
+  // the kernel once the disk is gone.
+  void Disconnect() { gone_ = true; }
   uint32_t IdentityQueries() const { return identityQueries_; }
   uint32_t SwitchCommands() const { return switchCommands_; }
 
@@ -41,6 +44,7 @@ class SgIoEmulation {
   const std::function<void()> switched_;
   GObjectRef<UMockdevIoctlBase> handler_;
   std::atomic<bool> silent_{false};
+  std::atomic<bool> gone_{false};
   std::atomic<uint32_t> identityQueries_{0};
   std::atomic<uint32_t> switchCommands_{0};
 };

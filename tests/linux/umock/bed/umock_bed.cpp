@@ -164,6 +164,11 @@ void UmockBed::ShowBulkDevice() {
 }
 
 void UmockBed::ShowDisk() {
+  // The last disk's node went when it left, so only a client that opened it
+  // in that very moment could still be connecting to its handler (a replug
+  // straight from the disk is the one case that close); connections
+  // already made stay served.
+  if (!diskNodes_.empty()) umockdev_testbed_detach_ioctl(testbed_.get(), kDiskNode, nullptr);
   // The handler is in place before the node appears, so no client finds it unserved.
   auto emulation = std::make_unique<SgIoEmulation>(firmware_, [this] { actions_->Post({}, [this] { FollowFirmware(); }); });
   AttachIoctl(testbed_.get(), kDiskNode, emulation->Handler());
@@ -201,11 +206,14 @@ void UmockBed::Hide() {
   }
   if (shows_ == BedShows::BulkDevice) {
     usbNodes_.back()->Disconnect();
-    umockdev_testbed_detach_ioctl(testbed_.get(), bulkNode_.c_str(), nullptr);
   } else {
-    umockdev_testbed_detach_ioctl(testbed_.get(), kDiskNode, nullptr);
+    diskNodes_.back()->Disconnect();
     std::filesystem::remove(std::filesystem::path(RootDir()) / "sys/block" / kDiskName);
   }
+  // The handlers stay attached: detaching one drops a connection a client
+  // opening the node right now has queued, and the preload library aborts
+  // the client for that. With the node gone no new client comes; those
+  // with the node open get ENODEV, as from the kernel.
   for (auto path = shownPaths_.rbegin(); path != shownPaths_.rend(); ++path) {
     umockdev_testbed_remove_device(testbed_.get(), path->c_str());
   }

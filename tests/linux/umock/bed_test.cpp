@@ -3,6 +3,7 @@
 // personality switch both ways, unplug, refused access and silence.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,6 +277,23 @@ TEST(UmockBed, DeniedNodesRefuseAProcessWithoutOverride) {
               return fd < 0 && errno == EACCES ? 0 : 1;
             }),
             0);
+}
+
+TEST(UmockBed, DiskHandleKeptAcrossTheDeparturesGetsNoDevice) {
+  UmockBed bed(Options(false));
+  const int fd = ::open(kDiskNode, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << strerror(errno);
+  bed.Unplug();
+  int version = 0;
+  const int result = ::ioctl(fd, SG_GET_VERSION_NUM, &version);
+  const int error = errno;
+  ::close(fd);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(error, ENODEV);
+  EXPECT_NE(::access(kDiskNode, F_OK), 0);
+  // The next disk at the same node is served by its own firmware.
+  bed.Replug(false);
+  EXPECT_EQ(SendSg(kDiskNode, Cdb({0xCC}), 16, 2000).data[0], '1');
 }
 
 TEST(UmockBed, SilentDeviceLetsTransfersRunIntoTheirLimits) {

@@ -68,6 +68,10 @@ gboolean SgIoEmulation::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client,
 
 void SgIoEmulation::HandleIoctl(UMockdevIoctlClient* client) {
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  if (gone_) {
+    Complete(client, -1, ENODEV);
+    return;
+  }
   switch (umockdev_ioctl_client_get_request(client)) {
     case SG_GET_VERSION_NUM: {
       UMockdevIoctlData* version = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), nullptr);

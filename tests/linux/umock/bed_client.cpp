@@ -120,18 +120,24 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   return true;
 }
 
+bool DropFileOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    // Out of the bounding set too: a program root starts would get them back.
+    if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+    data[0].effective &= ~(1u << capability);
+    data[0].permitted &= ~(1u << capability);
+    data[0].inheritable &= ~(1u << capability);
+  }
+  return ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 && ::syscall(SYS_capset, &header, data) == 0;
+}
+
 int RunWithoutFileOverride(const std::function<int()>& step) {
   const pid_t child = ::fork();
   if (child == 0) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) ::_exit(100);
-    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-      data[0].effective &= ~(1u << capability);
-      data[0].permitted &= ~(1u << capability);
-      data[0].inheritable &= ~(1u << capability);
-    }
-    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(101);
+    if (!DropFileOverride()) ::_exit(100);
     ::_exit(step());
   }
   int status = 0;

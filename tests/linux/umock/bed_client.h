@@ -60,6 +60,11 @@ SgResult SendSg(const std::string& node, const std::array<uint8_t, 16>& cdb, uns
 // keeps a broken bed from hanging the test, it measures nothing.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// Takes from this process the right to override file permissions, for
+// good: a program it starts, even as root, has it no more. Only system calls,
+// so a child between fork and exec may call it. False when the kernel refused.
+bool DropFileOverride();
+
 // Runs `step` in a child process that keeps uid 0 but has lost the right to
 // override file permissions (as an ordinary user has none); its exit code.
 int RunWithoutFileOverride(const std::function<int()>& step);
