@@ -4,6 +4,8 @@
 #include <new>
 #include <system_error>
 
+#include "common/program_title.h"
+
 namespace vexa {
 namespace {
 

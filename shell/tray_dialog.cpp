@@ -4,6 +4,8 @@
 #include <cstring>
 #include <exception>
 
+#include "common/program_title.h"
+
 namespace vexa {
 
 CTrayDlg::CTrayDlg(const TrayDialogPorts& ports, const TrayDialogParts& parts)
