@@ -74,6 +74,8 @@ class VexaProgram {
   const LanguageStrings& Strings() const { return strings_; }
   const CaptureState& Capture() const { return capture_; }
   int CurrentDeviceMode() const { return deviceMode_.load(); }
+  // Watches every frame the engine delivers; set before Run.
+  void SetFrameObserver(FrameObserver* observer) { engine_.SetFrameObserver(observer); }
 
  private:
   // The device parts take the settings' debug switch, known once they are loaded.
