@@ -13,7 +13,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: vexa_demo [--seconds N] [--device WxH] [--chip 0|1|2] [--format jpeg|yuv]\n"
     "                 [--desktop PATH.png] [--out DIR] [--still] [--faults random]\n"
-    "                 [--device-mode mass-storage|mini-monitor|absent]\n";
+    "                 [--device-mode mass-storage|mini-monitor|absent] [--drivers installed|missing]\n";
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t& value) {
   char* end = nullptr;
@@ -58,6 +58,10 @@ bool Apply(DemoOptions& options, const char* name, const char* value) {
       return true;
     }
     return false;
+  }
+  if (std::strcmp(name, "--drivers") == 0) {
+    options.driversMissing = std::strcmp(value, "missing") == 0;
+    return options.driversMissing || std::strcmp(value, "installed") == 0;
   }
   if (std::strcmp(name, "--format") == 0) {
     options.jpeg = std::strcmp(value, "jpeg") == 0;

@@ -20,6 +20,7 @@ struct DemoOptions {
   bool still = false;     // the desktop without its moving element
   bool randomFaults = false;  // inject device faults and recover as a user would
   DeviceStart deviceStart = DeviceStart::MassStorage;
+  bool driversMissing = false;  // the program installs the bulk and mirror drivers itself
 };
 
 // The options from the command line; nothing (after printing why) when they

@@ -19,6 +19,8 @@
 #include "demo_faults.h"
 #include "demo_options.h"
 #include "demo_stats.h"
+#include "device/display_control.h"
+#include "device/driver_check.h"
 #include "engine/capture_engine.h"
 #include "platform/sim/sim_mirror_driver.h"
 #include "platform/sim/sim_pc.h"
@@ -112,6 +114,12 @@ int Run(const DemoOptions& options) {
   // The settings name the device's size, chip and format, so the engine never asks the device.
   session.WriteSettings(true);
   session.Plug(options.deviceStart);
+  if (options.driversMissing) {
+    // The driver check installs both with devcon; the reboot prompt it then
+    // shows is answered "later", the simulated user's answer to every dialog.
+    pc.registry.DeleteKey(kBulkDriverKey);
+    pc.display.RemoveDevice(kMirrorDisplayString);
+  }
   const std::string modeAtStart = session.DeviceMode();
   session.Start();
   const auto programStart = session.StartedAt();
