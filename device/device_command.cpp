@@ -2,7 +2,7 @@
 
 namespace vexa {
 
-DeviceCommandPacket BuildDeviceCommandPacket(uint8_t command) { return {0x40, command, 0, 0, 0, 0, 0, 0}; }
+DeviceCommandPacket BuildDeviceCommandPacket(uint8_t command) { return {kDeviceCommandLead, command, 0, 0, 0, 0, 0, 0}; }
 
 int SendDeviceCommand(DeviceCommandPipes& pipes, DeviceFiles& files, uint8_t command) {
   const OsHandle outPipe = pipes.OpenForCommand();

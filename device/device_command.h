@@ -4,15 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/device_command_codes.h"
 #include "platform/os_handle.h"
 #include "platform/usb_device.h"
 
 namespace vexa {
-
-// The 8-byte device commands on the outgoing bulk pipe: 0x40, the command, zeros.
-inline constexpr size_t kDeviceCommandPacketSize = 8;
-inline constexpr uint8_t kDeviceCommandBackToDisk = 0x50;
-inline constexpr uint8_t kDeviceCommandExit = 0x51;
 
 using DeviceCommandPacket = std::array<uint8_t, kDeviceCommandPacketSize>;
 

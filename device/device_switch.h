@@ -51,6 +51,8 @@ class CDeviceSwitch {
 
   // 1 when the device was switched to mode (0 or 1) now.
   int SetDeviceMode(int mode);
+  // The mode this process last switched the device to.
+  int CurrentMode() const { return currentMode_.load(); }
   uint8_t GetDeviceState();
   char GetDriveLetter();
   int FindDeviceDrive(const char* id, char* letter);

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <memory>
 
+#include "common/capture_modes.h"
 #include "platform/text_format.h"
 
 namespace vexa {
 namespace {
 
-constexpr int32_t kExtension = 2;
 constexpr uint32_t kExtensionFields =
     kDmPosition | kDmBitsPerPel | kDmPelsWidth | kDmPelsHeight | kDmDisplayFlags | kDmDisplayFrequency;
 constexpr uint32_t kMirrorFields = kDmBitsPerPel | kDmPelsWidth | kDmPelsHeight;
@@ -71,7 +71,7 @@ int DisplayControl::IsDisplayDevicePresent(const char* deviceString) {
 }
 
 int DisplayControl::AttachDisplayDevice(int attach, int width, int height) {
-  const bool extension = displayMode_.load() == kExtension;
+  const bool extension = displayMode_.load() == Extension;
   if (!PrimarySettingsReadable()) {
     ports_.messageBoxes.ShowMessage("Can't get display settings", "", kMbOk);
     return 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/program_title.h"
+
 namespace vexa {
 
 CaptureEngine::CaptureEngine(const EnginePorts& ports, CaptureState& state, AppSettings& settings,

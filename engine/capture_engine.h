@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/app_settings.h"
 #include "device/display_control.h"
 #include "engine/capture_control.h"
 #include "engine/capture_host.h"
@@ -19,11 +20,8 @@
 #include "platform/library_loader.h"
 #include "platform/message_box.h"
 #include "platform/window_messages.h"
-#include "shell/app_settings.h"
 
 namespace vexa {
-
-inline constexpr char kProgramTitle[] = "VexaDisplay";
 
 // The one exception of the engine: the pipes could not be opened at a start.
 class CaptureStartError : public std::runtime_error {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/app_settings.h"
 #include "engine/capture_control.h"
 #include "engine/capture_state.h"
 #include "engine/capture_thread.h"
@@ -16,7 +17,6 @@
 #include "platform/display_settings.h"
 #include "platform/files.h"
 #include "platform/window_messages.h"
-#include "shell/app_settings.h"
 
 namespace vexa {
 

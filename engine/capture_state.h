@@ -6,18 +6,15 @@
 #include <memory>
 #include <mutex>
 
+#include "common/capture_modes.h"
 #include "engine/capture_worker.h"
 #include "platform/os_handle.h"
 
 namespace vexa {
 
-enum DisplayMode : int32_t { kDisplayNone = -1, MirrorFull = 0, MirrorArea = 1, Extension = 2 };
-enum FrameFormat : int32_t { FrameJpeg = 1, FrameYuv420SemiPlanar = 2, FrameYuv422Interleaved = 3 };
-
 inline constexpr size_t kInterfacePathCount = 128;
 inline constexpr size_t kPathBufferSize = 256;
 using PathBuffer = std::array<char, kPathBufferSize>;
-
 
 // The shared frame file as mapped: the view and how many bytes it holds.
 struct FrameFileView {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/window_message_ids.h"
 #include "engine/capture_state.h"
 #include "engine/capture_worker.h"
 #include "engine/codec_api.h"
@@ -12,8 +13,6 @@
 #include "platform/window_messages.h"
 
 namespace vexa {
-
-inline constexpr uint32_t WM_ORG_RESOLUTION = kWmUser + 3;
 
 // What one delivered frame cost, for whoever watches the stream (the demo).
 struct FrameReport {

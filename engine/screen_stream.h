@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
+#include "common/app_settings.h"
 #include "engine/capture_host.h"
 #include "engine/capture_state.h"
 #include "engine/codec_api.h"
 #include "engine/usb_transport.h"
 #include "platform/screen_source.h"
-#include "shell/app_settings.h"
 
 namespace vexa {
 

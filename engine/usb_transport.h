@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/app_settings.h"
 #include "device/device_command.h"
 #include "engine/capture_control.h"
 #include "engine/capture_state.h"
@@ -9,7 +10,6 @@
 #include "platform/console.h"
 #include "platform/debug_output.h"
 #include "platform/usb_device.h"
-#include "shell/app_settings.h"
 
 namespace vexa {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app_settings.h"
+#include "common/app_settings.h"
 #include "shell/language_strings.h"
 #include "shell/settings_file.h"
 

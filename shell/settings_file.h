@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "common/app_settings.h"
 #include "platform/process_environment.h"
 #include "platform/profile_files.h"
-#include "shell/app_settings.h"
 
 namespace vexa {
 

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "common/program_title.h"
+
 namespace vexa {
 
 CTrayDlg::CTrayDlg(const TrayDialogPorts& ports, const TrayDialogParts& parts)
@@ -59,7 +61,9 @@ int CTrayDlg::OnInitDialog() {
   }
   if (UpdateControls() == 0) return 0;
   ports_.cursor.BeginWaitCursor();
-  if (parts_.deviceSwitch.SetDeviceMode(1) == 0) {
+  // The driver check may have switched the device already to install its
+  // bulk driver; that switch is as good as this one.
+  if (parts_.deviceSwitch.SetDeviceMode(1) == 0 && parts_.deviceSwitch.CurrentMode() != 1) {
     ShowNoDevice();
     ExitApp(0);
     return 0;

@@ -3,17 +3,10 @@
 #include <cstdint>
 
 #include "common/resource.h"
-#include "engine/capture_thread.h"
+#include "common/window_message_ids.h"
 #include "platform/window_messages.h"
 
 namespace vexa {
-
-// Private messages of the tray dialog (WM_ORG_RESOLUTION comes from the engine).
-inline constexpr uint32_t WM_TRAY_NOTIFY = kWmUser + 1;
-inline constexpr uint32_t WM_STREAM_STATE = kWmUser + 2;
-// A device-change worker's probe: wParam the state byte. The dialog's own
-// thread applies it, so the controls and the exit stay on that thread.
-inline constexpr uint32_t WM_DEVICE_STATE = kWmUser + 4;
 
 // Windows messages the dialog handles, with the values of the Windows API.
 inline constexpr uint32_t kWmDestroy = 0x0002;

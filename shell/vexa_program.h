@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "common/app_settings.h"
+#include "common/program_title.h"
 #include "device/device_switch.h"
 #include "device/display_control.h"
 #include "device/driver_batch.h"
@@ -15,7 +17,6 @@
 #include "platform/owned_handle.h"
 #include "platform/process_environment.h"
 #include "platform/profile_files.h"
-#include "shell/app_settings.h"
 #include "shell/language_strings.h"
 #include "shell/secondary_dialogs.h"
 #include "shell/tray_dialog.h"
@@ -73,6 +74,8 @@ class VexaProgram {
   const LanguageStrings& Strings() const { return strings_; }
   const CaptureState& Capture() const { return capture_; }
   int CurrentDeviceMode() const { return deviceMode_.load(); }
+  // Watches every frame the engine delivers; set before Run.
+  void SetFrameObserver(FrameObserver* observer) { engine_.SetFrameObserver(observer); }
 
  private:
   // The device parts take the settings' debug switch, known once they are loaded.

@@ -17,15 +17,20 @@ constexpr std::array kFaults{Fault::UnplugMidFrame, Fault::StalledPipe, Fault::S
 
 }  // namespace
 
-FaultInjector::FaultInjector(const FaultTarget& target, std::shared_ptr<sim::SimUsbDevice> device, uint32_t seed)
-    : target_(target), device_(std::move(device)), random_(seed) {
+FaultInjector::FaultInjector(sim::SimPc& pc, ProgramSession& session, uint32_t seed)
+    : pc_(pc), session_(session), random_(seed) {
   ticksToNext_ = kTicksPerSecond * (1 + static_cast<int>(random_() % 4));
 }
 
-void FaultInjector::Tick(bool deviceLost) {
+void FaultInjector::Tick() {
   if (pending_) {
     ++ticksSinceFault_;
-    if (deviceLost || ticksSinceFault_ >= kRecoverAfterTicks) Recover();
+    // The program ended by itself (the device went), or the engine told the
+    // dialog the device stopped taking frames, or nothing arrives any more.
+    sim::SimProgramProcess& process = session_.Process();
+    if (process.Finished() || process.StreamLossReports() > lossesAtFault_ || ticksSinceFault_ >= kRecoverAfterTicks) {
+      Recover();
+    }
     return;
   }
   if (--ticksToNext_ <= 0) Inject();
@@ -35,53 +40,53 @@ void FaultInjector::Inject() {
   ++injected_;
   pending_ = true;
   ticksSinceFault_ = 0;
+  lossesAtFault_ = session_.Process().StreamLossReports();
+  const std::shared_ptr<sim::SimUsbDevice>& device = session_.Device();
   switch (kFaults[random_() % kFaults.size()]) {
     case Fault::UnplugMidFrame:
-      device_->UnplugAfterWrites(1 + random_() % 9);
+      device->UnplugAfterWrites(1 + random_() % 9);
       break;
     case Fault::StalledPipe:
-      device_->StopReading(true);
+      device->StopReading(true);
       break;
     case Fault::ShortWrite:
-      target_.pc.usb.LimitWrites(1 + random_() % 60000);
+      pc_.usb.LimitWrites(1 + random_() % 60000);
       break;
     case Fault::GarbledReply:
-    case Fault::ShortReply: {
-      // A new start asks the device, which answers badly: the start fails.
-      device_->SetReplyFault(random_() % 2 == 0 ? sim::ReplyFault::Garbled : sim::ReplyFault::Short);
-      const int32_t valid = target_.settings.settingsValid;
-      target_.settings.settingsValid = 0;
-      target_.engine.PauseCapture();
-      const bool refused = target_.engine.StartCapture() == 0;
-      target_.settings.settingsValid = valid;
-      if (!refused) leaks_ += " (a bad reply was accepted)";
-      Recover();
+      RestartAgainstBadReply(sim::ReplyFault::Garbled);
       break;
-    }
+    case Fault::ShortReply:
+      RestartAgainstBadReply(sim::ReplyFault::Short);
+      break;
   }
 }
 
-std::string FaultInjector::Leaks() const {
-  std::string leaks = target_.pc.OpenResources();
-  if (target_.state.worker != nullptr) leaks += " capture thread";
-  return leaks;
+void FaultInjector::RestartAgainstBadReply(sim::ReplyFault fault) {
+  session_.Exit();
+  leaks_ += session_.Process().LeftOpen();
+  session_.Device()->SetReplyFault(fault);
+  session_.WriteSettings(false);
+  session_.Start();
+  // The start is over when the dialog shows; the tray icon then tells whether streaming started.
+  if (!session_.WaitUntilShown() || session_.Process().TrayShowsStreaming()) leaks_ += " (a bad reply was accepted)";
+  session_.WriteSettings(true);
+  Recover();
 }
 
 void FaultInjector::Recover() {
   pending_ = false;
-  target_.engine.ReleaseCapture();
-  const std::string leaks = Leaks();
+  session_.Exit();
+  const std::string leaks = session_.Process().LeftOpen();
   leaks_ += leaks;
-  // Plugged in again, as a user would, and started again.
-  target_.pc.usb.LimitWrites(0);
-  device_->Unplug();
-  device_ = target_.pc.PlugDevice(device_->Config());
-  const uint32_t shownBefore = device_->FramesShown();
-  bool streams = target_.start();
-  for (int wait = 0; streams && wait < 200 && device_->FramesShown() == shownBefore; ++wait) {
+  pc_.usb.LimitWrites(0);
+  session_.Plug(DeviceStart::MassStorage);
+  session_.Start();
+  const uint32_t shownBefore = session_.Device()->FramesShown();
+  bool streams = session_.WaitUntilShown();
+  for (int wait = 0; streams && wait < 200 && session_.Device()->FramesShown() == shownBefore; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  streams = streams && device_->FramesShown() > shownBefore;
+  streams = streams && session_.Device()->FramesShown() > shownBefore;
   if (leaks.empty() && streams) ++survived_;
   if (!streams) leaks_ += " (streaming did not start again)";
   ticksToNext_ = kTicksPerSecond * (1 + static_cast<int>(random_() % 4));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/usb_transport.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vexa_demo [--seconds N] [--device WxH] [--chip 0|1|2] [--format jpeg|yuv]\n"
-    "                 [--desktop PATH.png] [--out DIR] [--still] [--faults random]\n";
+    "                 [--desktop PATH.png] [--out DIR] [--still] [--faults random]\n"
+    "                 [--device-mode mass-storage|mini-monitor|absent] [--drivers installed|missing]\n";
 
 bool ParseInt(const char* text, int32_t low, int32_t high, int32_t& value) {
   char* end = nullptr;
@@ -46,6 +48,20 @@ bool Apply(DemoOptions& options, const char* name, const char* value) {
   if (std::strcmp(name, "--faults") == 0) {
     options.randomFaults = std::strcmp(value, "random") == 0;
     return options.randomFaults;
+  }
+  if (std::strcmp(name, "--device-mode") == 0) {
+    for (const auto& [text, start] : {std::pair{"mass-storage", DeviceStart::MassStorage},
+                                      std::pair{"mini-monitor", DeviceStart::MiniMonitor},
+                                      std::pair{"absent", DeviceStart::Absent}}) {
+      if (std::strcmp(value, text) != 0) continue;
+      options.deviceStart = start;
+      return true;
+    }
+    return false;
+  }
+  if (std::strcmp(name, "--drivers") == 0) {
+    options.driversMissing = std::strcmp(value, "missing") == 0;
+    return options.driversMissing || std::strcmp(value, "installed") == 0;
   }
   if (std::strcmp(name, "--format") == 0) {
     options.jpeg = std::strcmp(value, "jpeg") == 0;

@@ -6,6 +6,9 @@
 
 namespace vexa::demo {
 
+// How the device is plugged in when the program starts.
+enum class DeviceStart { MassStorage, MiniMonitor, Absent };
+
 struct DemoOptions {
   int32_t seconds = 10;
   int32_t deviceWidth = 800;
@@ -16,6 +19,8 @@ struct DemoOptions {
   std::string outDir = "demo-out";
   bool still = false;     // the desktop without its moving element
   bool randomFaults = false;  // inject device faults and recover as a user would
+  DeviceStart deviceStart = DeviceStart::MassStorage;
+  bool driversMissing = false;  // the program installs the bulk and mirror drivers itself
 };
 
 // The options from the command line; nothing (after printing why) when they

@@ -9,7 +9,13 @@ namespace vexa::demo {
 
 void StreamStats::FrameDelivered(const FrameReport& report) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (reports_.empty()) firstDelivery_ = std::chrono::steady_clock::now();
   reports_.push_back(report);
+}
+
+std::optional<std::chrono::steady_clock::time_point> StreamStats::FirstDelivery() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return firstDelivery_;
 }
 
 std::vector<FrameReport> StreamStats::Reports() const {

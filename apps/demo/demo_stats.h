@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,15 +11,18 @@
 
 namespace vexa::demo {
 
-// Every frame the engine delivered, as the capture thread reported it.
+// Every frame the engine delivered, as the capture thread reported it, and
+// when the first one was.
 class StreamStats final : public FrameObserver {
  public:
   void FrameDelivered(const FrameReport& report) override;
   std::vector<FrameReport> Reports() const;
+  std::optional<std::chrono::steady_clock::time_point> FirstDelivery() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<FrameReport> reports_;
+  std::optional<std::chrono::steady_clock::time_point> firstDelivery_;
 };
 
 struct DeviceTally {

@@ -36,18 +36,26 @@ void SimDialogWindow::Do(std::function<void()> action) {
 
 void SimDialogWindow::PumpUntil(std::function<bool()> condition) {
   script_.push_back([this, condition = std::move(condition)](DialogProcedure& procedure) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      HandleWaiting(procedure);
-      if (ended_ || condition()) return;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        log_.Add("timed out");
-        return;
-      }
-      std::unique_lock<std::mutex> lock(mutex_);
-      posted_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !queue_.empty(); });
+    if (!Pump(procedure, condition, std::chrono::steady_clock::now() + std::chrono::seconds(20))) {
+      log_.Add("timed out");
     }
   });
+}
+
+void SimDialogWindow::RunUntilEnded() {
+  script_.push_back([this](DialogProcedure& procedure) { Pump(procedure, [] { return false; }, std::nullopt); });
+}
+
+bool SimDialogWindow::Pump(DialogProcedure& procedure, const std::function<bool()>& condition,
+                           std::optional<std::chrono::steady_clock::time_point> deadline) {
+  for (;;) {
+    HandleWaiting(procedure);
+    if (ended_ || condition()) return true;
+    if (deadline.has_value() && std::chrono::steady_clock::now() >= *deadline) return false;
+    // Messages sent from other threads wake nobody here, hence the short wait.
+    std::unique_lock<std::mutex> lock(mutex_);
+    posted_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !queue_.empty(); });
+  }
 }
 
 int SimDialogWindow::HandledCount(uint32_t message) const {
@@ -87,6 +95,10 @@ void SimDialogWindow::HandleWaiting(DialogProcedure& procedure) {
 intptr_t SimDialogWindow::RunModal(int templateId, DialogProcedure& procedure) {
   loopThread_ = std::this_thread::get_id();
   window_ = windows_.OpenWindow([this, &procedure](const SimMessage& message) { return Dispatch(procedure, message); });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+  }
   log_.Add(FormatText("CreateDialog %d", templateId));
   if (procedure.OnCreate(window_) == -1) return -1;
   procedure.OnInitDialog();
@@ -94,6 +106,7 @@ intptr_t SimDialogWindow::RunModal(int templateId, DialogProcedure& procedure) {
     // The template is visible and centred.
     visible_ = true;
     log_.Add("ShowCentred");
+    shown_ = true;
   }
   while (!ended_) {
     HandleWaiting(procedure);
@@ -104,6 +117,11 @@ intptr_t SimDialogWindow::RunModal(int templateId, DialogProcedure& procedure) {
   }
   // The dialog is destroyed: with the process ended or the dialog returned,
   // nothing answers its messages any more.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = false;
+    queue_.clear();
+  }
   windows_.CloseWindow(window_);
   return 0;
 }
@@ -143,7 +161,8 @@ void SimDialogWindow::SetControlText(OsHandle /*dialog*/, int controlId, const c
 
 bool SimDialogWindow::PostToWindow(OsHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (ended_ || window != window_) return false;
+  // Before the dialog exists and after it was destroyed no window takes it.
+  if (ended_ || !open_ || window != window_) return false;
   queue_.push_back({window, message, wParam, lParam});
   posted_.notify_all();
   return true;

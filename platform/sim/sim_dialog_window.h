@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,6 +48,9 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   // Keeps handling what other threads send and post until condition holds
   // (logs "timed out" after 20 s).
   void PumpUntil(std::function<bool()> condition);
+  // Keeps handling them until the program ends its process, however long
+  // that takes: the dialog of a program run until its user ends it.
+  void RunUntilEnded();
 
   intptr_t RunModal(int templateId, DialogProcedure& procedure) override;
   void EndProcess(int exitCode) override;
@@ -61,7 +65,9 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
   // The program's string table, as its resource script gives it.
   std::map<int, std::string>& StringTable() { return strings_; }
 
-  OsHandle Window() const { return window_; }
+  OsHandle Window() const { return window_.load(); }
+  // Whether the dialog got through its start and was shown; any thread may ask.
+  bool Shown() const { return shown_.load(); }
   bool Visible() const { return visible_; }
   std::optional<bool> Enabled(int controlId) const;
   std::string ControlText(int controlId) const;
@@ -80,13 +86,18 @@ class SimDialogWindow final : public DialogLoop, public DialogWindows {
 
  private:
   intptr_t Dispatch(DialogProcedure& procedure, const SimMessage& message);
+  // Handles what waits until condition holds or the process ends; false when the deadline passed first.
+  bool Pump(DialogProcedure& procedure, const std::function<bool()>& condition,
+            std::optional<std::chrono::steady_clock::time_point> deadline);
   // Answers sent messages and handles posted ones until none waits.
   void HandleWaiting(DialogProcedure& procedure);
 
   SimWindows& windows_;
   SimUiLog& log_;
   std::deque<std::function<void(DialogProcedure&)>> script_;
-  OsHandle window_ = kInvalidHandle;
+  std::atomic<OsHandle> window_{kInvalidHandle};
+  std::atomic<bool> shown_{false};
+  bool open_ = false;  // guarded by mutex_, like the queue
   bool visible_ = false;
   std::atomic<bool> ended_{false};
   std::atomic<int> endCount_{0};

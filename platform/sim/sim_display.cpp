@@ -50,12 +50,14 @@ SimDisplay::SimDisplay() : primary_(Mode(1920, 1080, 32, 60)) {
 }
 
 bool SimDisplay::DisplayDevice(uint32_t index, DisplayDeviceInfo& device) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (index >= devices_.size()) return false;
   device = devices_[index].info;
   return true;
 }
 
 bool SimDisplay::ReadSettings(const char* deviceName, SettingsSource source, DevMode& mode) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (deviceName == nullptr) {
     if (failCurrentSettings_) return false;
     mode = primary_;
@@ -73,6 +75,7 @@ bool SimDisplay::ReadSettings(const char* deviceName, SettingsSource source, Dev
 }
 
 int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, uint32_t flags) {
+  std::unique_lock<std::mutex> lock(mutex_);
   int32_t result = kDispChangeSuccessful;
   if (deviceName == nullptr && failPrimaryChanges_ != kDispChangeSuccessful) {
     result = failPrimaryChanges_;
@@ -86,7 +89,10 @@ int32_t SimDisplay::ChangeSettings(const char* deviceName, const DevMode& mode, 
     if (result == kDispChangeSuccessful) ChangePrimary(mode);
     if (announceTo_ != nullptr && !(primary_ == before)) {
       const auto size = static_cast<intptr_t>((primary_.pelsHeight & 0xFFFF) << 16 | (primary_.pelsWidth & 0xFFFF));
-      announceTo_->Broadcast(kWmDisplayChange, primary_.bitsPerPel, size);
+      const uint32_t bits = primary_.bitsPerPel;
+      // The windows may read the settings while they handle the change.
+      lock.unlock();
+      announceTo_->Broadcast(kWmDisplayChange, bits, size);
     }
     return result;
   }
@@ -111,6 +117,7 @@ void SimDisplay::ChangePrimary(const DevMode& mode) {
 }
 
 int32_t SimDisplay::SystemMetric(int index) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (index == kSmCxScreen) return static_cast<int32_t>(primary_.pelsWidth);
   if (index == kSmCyScreen) return static_cast<int32_t>(primary_.pelsHeight);
   return 0;
@@ -118,6 +125,14 @@ int32_t SimDisplay::SystemMetric(int index) {
 
 void SimDisplay::RemoveDevice(const std::string& deviceString) {
   std::erase_if(devices_, [&](const SimDisplayDevice& d) { return d.info.deviceString == deviceString; });
+}
+
+std::pair<uint32_t, uint32_t> SimDisplay::PaintSize(const std::string& deviceString) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const SimDisplayDevice& d : devices_) {
+    if (d.info.deviceString == deviceString && d.attached) return {d.width, d.height};
+  }
+  return {primary_.pelsWidth, primary_.pelsHeight};
 }
 
 SimDisplayDevice* SimDisplay::Find(const std::string& deviceString) {

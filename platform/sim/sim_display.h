@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display_devices.h"
@@ -28,7 +30,9 @@ struct SimDisplayDevice {
 
 // The display adapters of the simulated PC and the primary screen's mode (one
 // mode, whichever settings are asked for).
-// Every mode change a device is given is recorded.
+// Every mode change a device is given is recorded. The ports and PaintSize
+// may be called from several threads (the program's and the mirror driver's);
+// the rest sets the PC up or reads it afterwards.
 class SimDisplay final : public DisplayDevices, public DisplaySettings {
  public:
   SimDisplay();
@@ -42,6 +46,8 @@ class SimDisplay final : public DisplayDevices, public DisplaySettings {
   void AddDevice(const SimDisplayDevice& device) { devices_.push_back(device); }
   void RemoveDevice(const std::string& deviceString);
   SimDisplayDevice* Find(const std::string& deviceString);
+  // The size the display device's desktop area has while it is attached, else the primary screen's.
+  std::pair<uint32_t, uint32_t> PaintSize(const std::string& deviceString);
   DevMode& PrimaryMode() { return primary_; }
   const std::vector<ModeChange>& Changes() const { return changes_; }
 
@@ -59,6 +65,7 @@ class SimDisplay final : public DisplayDevices, public DisplaySettings {
  private:
   void ChangePrimary(const DevMode& mode);
 
+  std::mutex mutex_;
   std::vector<SimDisplayDevice> devices_;
   DevMode primary_;
   std::vector<ModeChange> changes_;

@@ -27,6 +27,7 @@ void DrawMovingElement(std::vector<uint8_t>& bgr, int32_t width, int32_t height,
 }  // namespace
 
 void SimMirrorDriver::SetDesktop(std::vector<uint8_t> bgr, int32_t width, int32_t height) {
+  std::lock_guard<std::mutex> lock(mutex_);
   desktop_ = std::move(bgr);
   desktopWidth_ = width;
   desktopHeight_ = height;
@@ -34,6 +35,7 @@ void SimMirrorDriver::SetDesktop(std::vector<uint8_t> bgr, int32_t width, int32_
 
 std::vector<uint8_t> SimMirrorDriver::Render(uint32_t tick, int32_t width, int32_t height) const {
   std::vector<uint8_t> bgr(static_cast<size_t>(width) * height * 3, 0);
+  std::lock_guard<std::mutex> lock(mutex_);
   if (desktopWidth_ > 0 && desktopHeight_ > 0) {
     for (int32_t y = 0; y < height; ++y) {
       const int64_t sy = static_cast<int64_t>(y) * desktopHeight_ / height;
@@ -62,10 +64,9 @@ std::vector<uint8_t> ToMirrorPixels(const std::vector<uint8_t>& bgr) {
 bool SimMirrorDriver::Paint(uint32_t tick) {
   // Before the mirror display is attached the file holds what the last
   // session left: the primary screen at its size.
-  const SimDisplayDevice* mirror = display_.Find(MirrorDisplayDevice().info.deviceString);
-  const bool attached = mirror != nullptr && mirror->attached;
-  const auto width = static_cast<int32_t>(attached ? mirror->width : display_.PrimaryMode().pelsWidth);
-  const auto height = static_cast<int32_t>(attached ? mirror->height : display_.PrimaryMode().pelsHeight);
+  const auto [paintWidth, paintHeight] = display_.PaintSize(MirrorDisplayDevice().info.deviceString);
+  const auto width = static_cast<int32_t>(paintWidth);
+  const auto height = static_cast<int32_t>(paintHeight);
   if (width < 1 || height < 1) return false;
   return files_.WriteContents(kMirrorFramePath, ToMirrorPixels(Render(tick, width, height)));
 }

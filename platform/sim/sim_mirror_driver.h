@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/sim/sim_display.h"
@@ -12,7 +13,9 @@ inline constexpr char kMirrorFramePath[] = "C:\\auxmirr.dat";
 
 // The mirror display driver: keeps the frame file as the desktop's pixels at
 // the size the mirror display is attached with, 4 bytes a pixel in the order
-// green, blue, red, fourth byte; rows top first, no padding.
+// green, blue, red, fourth byte; rows top first, no padding. It paints when
+// the display changes (on the program's thread) and at every tick of whoever
+// drives the desktop.
 class SimMirrorDriver {
  public:
   SimMirrorDriver(SimFileSystem& files, SimDisplay& display) : files_(files), display_(display) {}
@@ -21,7 +24,10 @@ class SimMirrorDriver {
   // pixel) to the attached size when that differs.
   void SetDesktop(std::vector<uint8_t> bgr, int32_t width, int32_t height);
   // A square that moves with `tick` over the picture, or none.
-  void SetMovingElement(bool moving) { moving_ = moving; }
+  void SetMovingElement(bool moving) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    moving_ = moving;
+  }
 
   // Writes the desktop as it looks at `tick` into the frame file at the
   // attached size (the primary screen's before the first attach); false when
@@ -34,6 +40,7 @@ class SimMirrorDriver {
  private:
   SimFileSystem& files_;
   SimDisplay& display_;
+  mutable std::mutex mutex_;
   std::vector<uint8_t> desktop_;
   int32_t desktopWidth_ = 0;
   int32_t desktopHeight_ = 0;

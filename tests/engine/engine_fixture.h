@@ -7,13 +7,13 @@
 #include <memory>
 #include <thread>
 
+#include "common/app_settings.h"
 #include "device/display_control.h"
 #include "engine/capture_engine.h"
 #include "engine/capture_state.h"
 #include "platform/sim/sim_mirror_driver.h"
 #include "platform/sim/sim_pc.h"
 #include "platform/sim/sim_windows.h"
-#include "shell/app_settings.h"
 
 namespace vexa::test {
 

@@ -6,45 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/sim_program/sim_program_ports.h"
 #include "engine/codec_api.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_dialog_window.h"
-#include "platform/sim/sim_mirror_driver.h"
-#include "platform/sim/sim_pc.h"
-#include "platform/sim/sim_windows.h"
 #include "shell/tray_ids.h"
 #include "shell/vexa_program.h"
 
 namespace vexa::test {
-
-// The primary display as Windows reports it; the mirror driver tracks every
-// change, and a change of the primary display's mode reaches the dialog as
-// WM_DISPLAYCHANGE from inside the call, as ChangeDisplaySettingsExA sends it.
-class NotifyingDisplay final : public DisplaySettings {
- public:
-  NotifyingDisplay(sim::SimDisplay& display, sim::SimMirrorDriver& mirror, sim::SimWindows& windows,
-                   const sim::SimDialogWindow& dialog)
-      : display_(display), mirror_(mirror), windows_(windows), dialog_(dialog) {}
-
-  bool ReadSettings(const char* deviceName, SettingsSource source, DevMode& mode) override {
-    return display_.ReadSettings(deviceName, source, mode);
-  }
-  int32_t ChangeSettings(const char* deviceName, const DevMode& mode, uint32_t flags) override {
-    const int32_t result = display_.ChangeSettings(deviceName, mode, flags);
-    mirror_.Paint(0);
-    if (deviceName == nullptr && dialog_.Window() != kInvalidHandle) {
-      windows_.Send(dialog_.Window(), kWmDisplayChange, 32, 0);
-    }
-    return result;
-  }
-  int32_t SystemMetric(int index) override { return display_.SystemMetric(index); }
-
- private:
-  sim::SimDisplay& display_;
-  sim::SimMirrorDriver& mirror_;
-  sim::SimWindows& windows_;
-  const sim::SimDialogWindow& dialog_;
-};
 
 // A simulated PC in virtual time with the package installed, the codec
 // library, a mirror display painting a desktop of 1024 x 768, and the tray
@@ -61,27 +28,6 @@ struct ProgramRig {
     primary.positionX = 0;
     mirror.SetDesktop(std::vector<uint8_t>(64 * 48 * 3, 0x80), 64, 48);
     mirror.Paint(0);
-  }
-
-  ProgramPorts Ports() {
-    return {pc.profiles,
-            pc.environment,
-            mutexes,
-            {pc.system, pc.processes, pc.processes, pc.files, pc.messageBoxes, pc.console, pc.debugger},
-            {pc.libraries, pc.clock, pc.console, pc.debugger, pc.files, pc.files, displaySettings, windows,
-             pc.messageBoxes, pc.usb, pc.usb},
-            pc.display,
-            pc.drives,
-            pc.registry,
-            pc.registry,
-            pc.consoleRedirect,
-            pc.shutdown,
-            dialog,
-            dialog,
-            desktop,
-            desktop,
-            desktop,
-            desktop};
   }
 
   // The device as a 320 x 240 disk on E: whose bulk device follows its switch command at once.
@@ -133,14 +79,14 @@ struct ProgramRig {
 
   sim::SimPc pc;
   std::shared_ptr<sim::SimUsbDevice> device;
-  sim::SimWindows windows;
-  sim::SimUiLog log;
-  sim::SimDialogWindow dialog{windows, log};
-  sim::SimDesktop desktop{dialog, log};
-  sim::SimNamedMutexes mutexes;
   sim::SimMirrorDriver mirror{pc.files, pc.display};
-  NotifyingDisplay displaySettings{pc.display, mirror, windows, dialog};
-  std::unique_ptr<VexaProgram> program = std::make_unique<VexaProgram>(Ports());
+  sim::SimProgramPorts ports{pc, mirror};
+  sim::SimWindows& windows = ports.windows;
+  sim::SimUiLog& log = ports.log;
+  sim::SimDialogWindow& dialog = ports.dialog;
+  sim::SimDesktop& desktop = ports.desktop;
+  sim::SimNamedMutexes& mutexes = ports.mutexes;
+  std::unique_ptr<VexaProgram> program = std::make_unique<VexaProgram>(ports.Ports());
 };
 
 }  // namespace vexa::test

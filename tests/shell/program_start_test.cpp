@@ -127,6 +127,17 @@ TEST(ProgramStart, Flows) {
        {},
        false,
        0},
+      // The driver check switches the device to install its bulk driver; the dialog goes on from there.
+      {"drivers missing",
+       [](ProgramRig& rig) {
+         rig.PlugDisk();
+         rig.pc.registry.DeleteKey(kBulkDriverKey);
+         rig.pc.display.RemoveDevice(kMirrorDisplayString);
+       },
+       {},
+       {},
+       true,
+       IDI_TRAY_ACTIVE},
       {"codec missing",
        [](ProgramRig& rig) {
          rig.PlugDisk();
