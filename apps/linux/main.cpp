@@ -20,6 +20,7 @@
 #include "platform/linux/linux_library_loader.h"
 #include "platform/linux/linux_output.h"
 #include "platform/linux/x11_screen.h"
+#include "platform/stdio_files.h"
 #include "platform/text_format.h"
 #include "recovery.h"
 #include "signal_waiter.h"

@@ -2,8 +2,8 @@
 // shows unless a removal fails.
 #include <windows.h>
 
+#include "platform/stdio_files.h"
 #include "platform/win32/win32_file_system.h"
-#include "platform/win32/win32_files.h"
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_system_probes.h"
@@ -15,7 +15,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   vexa::win32::Win32SystemProbes system;
   vexa::win32::Win32Processes processes;
   vexa::win32::Win32ThreadMessages messages;
-  vexa::win32::Win32Files files;
+  vexa::StdioFiles files;
   vexa::win32::Win32FileSystem fileSystem;
   vexa::win32::Win32MessageBoxes messageBoxes;
   vexa::win32::StdoutConsole console;

@@ -4,7 +4,6 @@
 
 #include "platform/console.h"
 #include "platform/debug_output.h"
-#include "platform/files.h"
 
 namespace vexa {
 
@@ -18,12 +17,6 @@ class StreamOutput final : public Console, public DebugOutput {
 
  private:
   std::FILE* stream_;  // null: the lines are dropped
-};
-
-// Files written with stdio.
-class StdioFiles final : public Files {
- public:
-  std::unique_ptr<WritableFile> CreateForWrite(const char* name) override;
 };
 
 }  // namespace vexa

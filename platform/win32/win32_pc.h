@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/stdio_files.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_display.h"
 #include "platform/win32/win32_drives.h"
 #include "platform/win32/win32_file_mapping.h"
 #include "platform/win32/win32_file_system.h"
-#include "platform/win32/win32_files.h"
 #include "platform/win32/win32_library_loader.h"
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/win32_process_environment.h"
@@ -31,7 +31,7 @@ struct Win32Pc {
   Win32DeviceInterfaces deviceInterfaces;
   Win32DeviceFiles deviceFiles;
   Win32FileMapping fileMapping;
-  Win32Files files;
+  StdioFiles files;
   Win32LibraryLoader libraries;
   Win32WindowMessages windows;
   Win32ProfileFiles profiles;

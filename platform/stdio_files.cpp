@@ -1,8 +1,8 @@
-#include "platform/win32/win32_files.h"
+#include "platform/stdio_files.h"
 
 #include <cstdio>
 
-namespace vexa::win32 {
+namespace vexa {
 namespace {
 
 class StdioFile final : public WritableFile {
@@ -20,10 +20,10 @@ class StdioFile final : public WritableFile {
 
 }  // namespace
 
-std::unique_ptr<WritableFile> Win32Files::CreateForWrite(const char* name) {
+std::unique_ptr<WritableFile> StdioFiles::CreateForWrite(const char* name) {
   std::FILE* file = std::fopen(name, "wb");
   if (file == nullptr) return nullptr;
   return std::make_unique<StdioFile>(file);
 }
 
-}  // namespace vexa::win32
+}  // namespace vexa
