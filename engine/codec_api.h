@@ -35,9 +35,10 @@ struct CodecApi {
   decltype(&::JpegEncEncodeYCbCr420Planar) JpegEncEncodeYCbCr420Planar = nullptr;
   decltype(&::JpegEncEncodeRGB888) JpegEncEncodeRGB888 = nullptr;
   // Bound when the library has it, null otherwise: reducing the 4-byte
-  // desktop straight to the device's size reads it once instead of swapping
-  // all of it first. Without it frames are made the long way.
-  decltype(&::ResizeAC4) ResizeAC4 = nullptr;
+  // desktop straight to the device's size, its channels put in order on the
+  // way, reads it once instead of swapping all of it first. Without it
+  // frames are made the long way.
+  decltype(&::ResizeSwapC4ToC3) ResizeSwapC4ToC3 = nullptr;
 };
 
 // Calls fn(name, entry) for each export in binding order while fn returns
@@ -64,7 +65,7 @@ bool ForEachExport(Api& api, Fn&& fn) {
 // The same for the exports a library may lack; the engine then does without.
 template <class Api, class Fn>
 bool ForEachOptionalExport(Api& api, Fn&& fn) {
-  return fn("ResizeAC4", api.ResizeAC4);
+  return fn("ResizeSwapC4ToC3", api.ResizeSwapC4ToC3);
 }
 
 // The loaded codec library and its bound table.

@@ -10,7 +10,7 @@
 namespace vexa {
 
 bool ScaledCaptures::Apply(int32_t width, int32_t height, std::span<const FrameSize> sizes) const {
-  if (codec_.ResizeAC4 == nullptr || sizes.empty()) return false;
+  if (codec_.ResizeSwapC4ToC3 == nullptr || sizes.empty()) return false;
   // A size equal to the desktop's needs the whole swap anyway, and a larger
   // one is enlarged by another filter.
   return std::all_of(sizes.begin(), sizes.end(), [&](const FrameSize& s) {
@@ -76,15 +76,13 @@ bool ScaledCaptures::Reduce(const uint8_t* image, int32_t width, int32_t height,
   const auto pixels = static_cast<size_t>(scaled.size.width) * static_cast<size_t>(scaled.size.height);
   scaled.pixels.swap(scaled.previous);
   try {
-    if (fourBytes_.size() < 4 * pixels) fourBytes_.resize(4 * pixels);
     scaled.pixels.resize(3 * pixels);
   } catch (const std::bad_alloc&) {
     return false;
   }
   const int32_t w = scaled.size.width, h = scaled.size.height;
-  if (codec_.ResizeAC4(image, stride, width, height, fourBytes_.data(), 4 * w, w, h, RASTRUM_RESIZE_SUPERSAMPLE) < 0)
-    return false;
-  return codec_.SwapC4ToC3(fourBytes_.data(), 4 * w, scaled.pixels.data(), 3 * w, w, h, kMirrorChannelOrder) >= 0;
+  return codec_.ResizeSwapC4ToC3(image, stride, width, height, scaled.pixels.data(), 3 * w, w, h,
+                                 RASTRUM_RESIZE_SUPERSAMPLE, kMirrorChannelOrder) >= 0;
 }
 
 const uint8_t* ScaledCaptures::Find(FrameSize size) const {

@@ -13,9 +13,9 @@ struct FrameSize {
   bool operator==(const FrameSize&) const = default;
 };
 
-// The mirror driver's 4-byte desktop reduced straight to each target's size
-// and only then put into 3-byte pixels. The channel order commutes with the
-// per-channel area mean, so the pixels are those of swapping the whole
+// The mirror driver's 4-byte desktop reduced straight to each target's size,
+// its channels put in order by the reduction. The channel order commutes with
+// the per-channel area mean, so the pixels are those of swapping the whole
 // desktop and reducing that, while the desktop is read once instead of being
 // swapped into a second full-size buffer and read again.
 class ScaledCaptures {
@@ -55,7 +55,6 @@ class ScaledCaptures {
   bool Reduce(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled);
 
   const CodecApi& codec_;
-  std::vector<uint8_t> fourBytes_;  // the reduction before its channels are put in order
   std::vector<Scaled> images_;
   // A desktop that gave the same images twice in a row is likely to stay:
   // it is kept in 4-byte rows of width * 4 bytes, so the next capture that

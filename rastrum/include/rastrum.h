@@ -202,6 +202,12 @@ RASTRUM_API int32_t RASTRUM_CALL ResizeC3(const uint8_t* src, int32_t srcStep, i
 RASTRUM_API int32_t RASTRUM_CALL ResizeAC4(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
                                            uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                            int32_t mode);
+/* 4-byte pixels resized into 3-byte ones whose byte c is the resized source
+ * byte order[c] (0..3). With orders of 0..2 these are the bytes of ResizeAC4
+ * then SwapC4ToC3, made without the 4-byte image between them. */
+RASTRUM_API int32_t RASTRUM_CALL ResizeSwapC4ToC3(const uint8_t* src, int32_t srcStep, int32_t srcWidth,
+                                                  int32_t srcHeight, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
+                                                  int32_t dstHeight, int32_t mode, const int32_t* order);
 RASTRUM_API int32_t RASTRUM_CALL ResizeP3(const uint8_t* src0, const uint8_t* src1, const uint8_t* src2,
                                           int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst0,
                                           uint8_t* dst1, uint8_t* dst2, int32_t dstStep, int32_t dstWidth,

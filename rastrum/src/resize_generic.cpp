@@ -25,16 +25,18 @@ void FilterRowsSmall(const uint8_t* const* rows, const int8_t* weights, int32_t 
   }
 }
 
-// kIn samples per source pixel; the first kOut of them become destination bytes.
-template <int kIn, int kOut>
+template <ColumnLayout kLayout>
 void FilterColumns(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
+  constexpr int kIn = SourceSamples(kLayout), kStride = DestinationBytes(kLayout);
+  constexpr int kOut = kLayout == ColumnLayout::kC1 ? 1 : 3;
   for (int32_t x = begin; x < end; ++x) {
     const int16_t* w = plan.weights + static_cast<std::ptrdiff_t>(x) * plan.taps;
     const int16_t* s = samples + static_cast<std::ptrdiff_t>(plan.first[x]) * kIn;
-    uint8_t* d = dst + static_cast<std::ptrdiff_t>(x) * kIn;
+    uint8_t* d = dst + static_cast<std::ptrdiff_t>(x) * kStride;
     for (int c = 0; c < kOut; ++c) {
+      const int32_t channel = plan.order[c];
       int32_t sum = 1 << (kColumnPassShift - 1);
-      for (int32_t t = 0; t < plan.taps; ++t) sum += w[t] * s[t * kIn + c];
+      for (int32_t t = 0; t < plan.taps; ++t) sum += w[t] * s[t * kIn + channel];
       d[c] = static_cast<uint8_t>(std::clamp(sum >> kColumnPassShift, 0, 255));
     }
   }
@@ -45,9 +47,10 @@ void FilterColumns(const int16_t* samples, const ColumnPlan& plan, int32_t begin
 void UpgradeResizeGeneric(ResizeKernels& table) {
   table.filterRows = FilterRows;
   table.filterRowsSmall = FilterRowsSmall;
-  table.filterColumnsC1 = FilterColumns<1, 1>;
-  table.filterColumnsC3 = FilterColumns<3, 3>;
-  table.filterColumnsAC4 = FilterColumns<4, 3>;
+  table.filterColumnsC1 = FilterColumns<ColumnLayout::kC1>;
+  table.filterColumnsC3 = FilterColumns<ColumnLayout::kC3>;
+  table.filterColumnsAC4 = FilterColumns<ColumnLayout::kAC4>;
+  table.filterColumnsC4ToC3 = FilterColumns<ColumnLayout::kC4ToC3>;
 }
 
 const ResizeKernels& ResizeAt(SimdLevel level) {

@@ -26,8 +26,24 @@ inline constexpr int kSmallRowTotal = 127;
 // block window); the caller zeroes them.
 inline constexpr int kResizeSampleSlack = 64;
 
+// What the column pass reads per source pixel and writes per destination pixel.
+enum class ColumnLayout {
+  kC1,      // one sample, one byte
+  kC3,      // three samples, three bytes
+  kAC4,     // four samples, four bytes of which 0..2 are written and 3 kept
+  kC4ToC3,  // four samples, three bytes: byte c is sample ColumnPlan::order[c]
+};
+
+constexpr int SourceSamples(ColumnLayout layout) {
+  return layout == ColumnLayout::kC1 ? 1 : layout == ColumnLayout::kC3 ? 3 : 4;
+}
+
+constexpr int DestinationBytes(ColumnLayout layout) {
+  return layout == ColumnLayout::kC1 ? 1 : layout == ColumnLayout::kAC4 ? 4 : 3;
+}
+
 // The column plan regrouped for kernels that permute samples: destination
-// samples (pixel x, channel c at x * channels + c) in blocks of
+// bytes (byte c of pixel x at x * DestinationBytes + c, each its own sum) in blocks of
 // kColumnBlockSamples, each reading a window of kColumnBlockWindow samples from
 // windowStart[block]. For each destination sample, the window indices of its
 // first two taps (each further pair is two pixels on), and per tap pair its
@@ -53,6 +69,9 @@ struct ColumnPlan {
   int32_t width;
   const int16_t* pairWeights;
   ColumnBlocks blocks;
+  // The source sample of each destination byte for ColumnLayout::kC4ToC3,
+  // else 0, 1, 2.
+  int32_t order[3];
 };
 
 // Destination pixels [begin, end) of one row; dst is the row's first pixel.
@@ -70,17 +89,24 @@ struct ResizeKernels {
                           int16_t* out);
   FilterColumnsKernel filterColumnsC1;
   FilterColumnsKernel filterColumnsC3;
-  // Four samples per source pixel; bytes 0..2 of 4-byte pixels written, byte 3 kept.
   FilterColumnsKernel filterColumnsAC4;
+  FilterColumnsKernel filterColumnsC4ToC3;
   // Whether the column kernels read ColumnPlan::blocks, so it is worth building.
   bool usesColumnBlocks;
 };
 
-// The column kernel of a table for 1, 3 or 4 (AC4) samples per source pixel.
-inline FilterColumnsKernel FilterColumnsFor(const ResizeKernels& table, int samplesPerPixel) {
-  return samplesPerPixel == 1   ? table.filterColumnsC1
-         : samplesPerPixel == 3 ? table.filterColumnsC3
-                                : table.filterColumnsAC4;
+inline FilterColumnsKernel FilterColumnsFor(const ResizeKernels& table, ColumnLayout layout) {
+  switch (layout) {
+    case ColumnLayout::kC1:
+      return table.filterColumnsC1;
+    case ColumnLayout::kC3:
+      return table.filterColumnsC3;
+    case ColumnLayout::kAC4:
+      return table.filterColumnsAC4;
+    case ColumnLayout::kC4ToC3:
+      break;
+  }
+  return table.filterColumnsC4ToC3;
 }
 
 const ResizeKernels& Resize();

@@ -16,10 +16,6 @@ using namespace rastrum;
 
 namespace {
 
-enum class PixelKind { kC1, kC3, kAC4 };
-
-int SamplesPerPixel(PixelKind kind) { return kind == PixelKind::kC1 ? 1 : kind == PixelKind::kC3 ? 3 : 4; }
-
 struct Planes {
   const uint8_t* src[3];
   uint8_t* dst[3];
@@ -80,12 +76,20 @@ void PrefetchNewRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int3
   }
 }
 
-void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, ResizeFilter filter) {
+constexpr ChannelOrder kIdentityOrder = {0, 1, 2};
+
+// The layout's channels; the identity where it has no order of its own.
+struct Layout {
+  ColumnLayout columns;
+  ChannelOrder order = kIdentityOrder;
+};
+
+void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout, ResizeFilter filter) {
   const ResizeKernels& kernels = Resize();
-  const int samplesPerPixel = SamplesPerPixel(kind);
-  const FilterColumnsKernel filterColumns = FilterColumnsFor(kernels, samplesPerPixel);
-  const auto tables =
-      TablesFor({filter, g.srcWidth, g.srcHeight, g.dstWidth, g.dstHeight, samplesPerPixel, kernels.usesColumnBlocks});
+  const int samplesPerPixel = SourceSamples(layout.columns);
+  const FilterColumnsKernel filterColumns = FilterColumnsFor(kernels, layout.columns);
+  const auto tables = TablesFor({filter, g.srcWidth, g.srcHeight, g.dstWidth, g.dstHeight, layout.columns,
+                                 layout.order, kernels.usesColumnBlocks});
   const AxisPlans& plans = tables->axes;
   const ColumnPlan& columnPlan = tables->columnTables.Plan();
   const int32_t rowLength = g.srcWidth * samplesPerPixel;
@@ -109,15 +113,15 @@ void ResizePlanes(const Planes& planes, const Geometry& g, PixelKind kind, Resiz
   }
 }
 
-int32_t ResizeImage(const Planes& planes, const Geometry& g, int32_t mode, PixelKind kind) {
+int32_t ResizeImage(const Planes& planes, const Geometry& g, int32_t mode, const Layout& layout) {
   const ResizeFilter filter = SelectFilter(mode, g.srcWidth, g.srcHeight);
   if (filter == ResizeFilter::kArea && (g.dstWidth > g.srcWidth || g.dstHeight > g.srcHeight))
     return RASTRUM_ERR_INTERPOLATION;
   // A row of 16-bit samples must be addressable with 32-bit indices.
-  if (static_cast<int64_t>(g.srcWidth) * SamplesPerPixel(kind) > INT32_MAX - kResizeSampleSlack)
+  if (static_cast<int64_t>(g.srcWidth) * SourceSamples(layout.columns) > INT32_MAX - kResizeSampleSlack)
     return RASTRUM_ERR_NO_MEMORY;
   try {
-    ResizePlanes(planes, g, kind, filter);
+    ResizePlanes(planes, g, layout, filter);
   } catch (const std::bad_alloc&) {
     return RASTRUM_ERR_NO_MEMORY;
   } catch (const std::length_error&) {  // tables longer than a vector can hold
@@ -132,12 +136,19 @@ int32_t CheckSizes(const Geometry& g) {
 }
 
 int32_t ResizePacked(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
-                     int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode, PixelKind kind) {
+                     int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode, ColumnLayout columns,
+                     const int32_t* order = kIdentityOrder.data()) {
   const Geometry g{srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight};
-  if (AnyNull({src, dst})) return RASTRUM_ERR_NULL;
+  if (AnyNull({src, dst, order})) return RASTRUM_ERR_NULL;
   if (AnyStepNotPositive({srcStep, dstStep})) return RASTRUM_ERR_STEP;
   if (int32_t status = CheckSizes(g)) return status;
-  return ResizeImage({{src}, {dst}, 1}, g, mode, kind);
+  Layout layout{columns};
+  if (columns == ColumnLayout::kC4ToC3)
+    for (int k = 0; k < 3; ++k) {
+      if (order[k] < 0 || order[k] > 3) return RASTRUM_ERR_CHANNEL_ORDER;
+      layout.order[k] = order[k];
+    }
+  return ResizeImage({{src}, {dst}, 1}, g, mode, layout);
 }
 
 }  // namespace
@@ -147,19 +158,19 @@ extern "C" {
 RASTRUM_API int32_t RASTRUM_CALL ResizeC1(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
                                           uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                           int32_t mode) {
-  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kC1);
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, ColumnLayout::kC1);
 }
 
 RASTRUM_API int32_t RASTRUM_CALL ResizeC3(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
                                           uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                           int32_t mode) {
-  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kC3);
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, ColumnLayout::kC3);
 }
 
 RASTRUM_API int32_t RASTRUM_CALL ResizeAC4(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
                                            uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,
                                            int32_t mode) {
-  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, PixelKind::kAC4);
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, ColumnLayout::kAC4);
 }
 
 RASTRUM_API int32_t RASTRUM_CALL ResizeP3(const uint8_t* src0, const uint8_t* src1, const uint8_t* src2,
@@ -170,7 +181,14 @@ RASTRUM_API int32_t RASTRUM_CALL ResizeP3(const uint8_t* src0, const uint8_t* sr
   if (AnyNull({src0, src1, src2, dst0, dst1, dst2})) return RASTRUM_ERR_NULL;
   if (AnyStepNotPositive({srcStep, dstStep})) return RASTRUM_ERR_STEP;
   if (int32_t status = CheckSizes(g)) return status;
-  return ResizeImage({{src0, src1, src2}, {dst0, dst1, dst2}, 3}, g, mode, PixelKind::kC1);
+  return ResizeImage({{src0, src1, src2}, {dst0, dst1, dst2}, 3}, g, mode, {ColumnLayout::kC1});
+}
+
+RASTRUM_API int32_t RASTRUM_CALL ResizeSwapC4ToC3(const uint8_t* src, int32_t srcStep, int32_t srcWidth,
+                                                  int32_t srcHeight, uint8_t* dst, int32_t dstStep, int32_t dstWidth,
+                                                  int32_t dstHeight, int32_t mode, const int32_t* order) {
+  return ResizePacked(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode,
+                      ColumnLayout::kC4ToC3, order);
 }
 
 }  // extern "C"

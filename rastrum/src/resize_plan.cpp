@@ -67,13 +67,15 @@ AxisPlan AxisPlanBuilder::Finish() {
   return plan;
 }
 
-ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withBlocks)
+ColumnTables::ColumnTables(const AxisPlan& plan, ColumnLayout layout, const ChannelOrder& order, bool withBlocks)
     : plan_{plan.taps,
             plan.first.data(),
             plan.weights.data(),
             static_cast<int32_t>(plan.first.size()),
             nullptr,
-            {0, nullptr, nullptr, nullptr}} {
+            {0, nullptr, nullptr, nullptr},
+            {0, 1, 2}} {
+  if (layout == ColumnLayout::kC4ToC3) std::copy(order.begin(), order.end(), plan_.order);
   const std::size_t destinations = plan.first.size();
   pairWeights_.resize(destinations * plan.taps * 4);
   for (std::size_t x = 0; x < destinations; ++x)
@@ -85,20 +87,23 @@ ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withB
       }
   plan_.pairWeights = pairWeights_.data();
   if (!withBlocks) return;
-  const std::size_t blocks = destinations * samplesPerPixel / kColumnBlockSamples;
+  const int32_t samplesPerPixel = SourceSamples(layout);
+  const std::size_t bytesPerPixel = DestinationBytes(layout);
+  const std::size_t blocks = destinations * bytesPerPixel / kColumnBlockSamples;
   const std::size_t pairs = plan.taps / 2, lanes = 2 * kColumnBlockSamples;
   windowStart_.resize(blocks);
   index_.resize(blocks * lanes);
   weights_.resize(blocks * pairs * lanes);
-  // Destination sample b * kColumnBlockSamples + i is channel c of pixel x;
-  // both are stepped along rather than divided out.
+  // Destination byte b * kColumnBlockSamples + i is byte c of pixel x; both
+  // are stepped along rather than divided out.
   std::size_t x = 0, c = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     const int64_t start = int64_t(plan.first[x]) * samplesPerPixel;
     windowStart_[b] = static_cast<int32_t>(start);
     for (std::size_t i = 0; i < kColumnBlockSamples; ++i) {
       // first[] never decreases, so only the right end can leave the window.
-      const int64_t left = int64_t(plan.first[x]) * samplesPerPixel + int64_t(c) - start;
+      const int64_t channel = c < 3 ? plan_.order[c] : int64_t(c);
+      const int64_t left = int64_t(plan.first[x]) * samplesPerPixel + channel - start;
       if (left + int64_t(plan.taps - 1) * samplesPerPixel >= kColumnBlockWindow) return;
       // The first tap pair's indices; kernels step them on by 2 pixels per pair.
       index_[b * lanes + 2 * i] = static_cast<int16_t>(left);
@@ -108,7 +113,7 @@ ColumnTables::ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withB
         weights_[at] = plan.weights[x * plan.taps + 2 * p];
         weights_[at + 1] = plan.weights[x * plan.taps + 2 * p + 1];
       }
-      if (++c == static_cast<std::size_t>(samplesPerPixel)) c = 0, ++x;
+      if (++c == bytesPerPixel) c = 0, ++x;
     }
   }
   plan_.blocks = {static_cast<int32_t>(blocks), windowStart_.data(), index_.data(), weights_.data()};

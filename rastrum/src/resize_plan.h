@@ -2,6 +2,7 @@
 // indices it reads and their fixed-point weights.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,11 +19,14 @@ struct AxisPlan {
   std::vector<int16_t> weights;  // destination count × taps; zero where unused
 };
 
+// The source sample of each destination byte of ColumnLayout::kC4ToC3.
+using ChannelOrder = std::array<int32_t, 3>;
+
 // An AxisPlan of columns as the column kernels take it, with its blocks when
 // the kernels use them.
 class ColumnTables {
  public:
-  ColumnTables(const AxisPlan& plan, int samplesPerPixel, bool withBlocks);
+  ColumnTables(const AxisPlan& plan, ColumnLayout layout, const ChannelOrder& order, bool withBlocks);
   const ColumnPlan& Plan() const { return plan_; }
 
  private:

@@ -29,7 +29,7 @@ constexpr std::size_t kKeptTables = 4;
 }  // namespace
 
 ResizeTables::ResizeTables(const ResizeKey& key)
-    : axes(BuildAxisPlans(key)), columnTables(axes.columns, key.samplesPerPixel, key.withBlocks) {}
+    : axes(BuildAxisPlans(key)), columnTables(axes.columns, key.layout, key.order, key.withBlocks) {}
 
 std::shared_ptr<const ResizeTables> TablesFor(const ResizeKey& key) {
   struct Entry {

@@ -13,7 +13,8 @@ namespace rastrum {
 struct ResizeKey {
   ResizeFilter filter;
   int32_t srcWidth, srcHeight, dstWidth, dstHeight;
-  int samplesPerPixel;
+  ColumnLayout layout;
+  ChannelOrder order;  // read for ColumnLayout::kC4ToC3 only
   bool withBlocks;  // whether the column kernels read ColumnPlan::blocks
   bool operator==(const ResizeKey&) const = default;
 };

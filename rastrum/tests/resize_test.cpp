@@ -351,6 +351,43 @@ TEST(ResizeLayouts, ChannelsResizeIndependently) {
     }
 }
 
+// Orders that keep, swap (the mirror driver's), rotate, take the fourth byte
+// and repeat channels.
+constexpr int32_t kOrders[][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}, {3, 2, 0}, {1, 1, 3}};
+
+TEST(ResizeLayouts, SwapC4ToC3TakesEachByteFromItsOrderedChannel) {
+  // Byte c equals C1 on plane order[c]; within 0..2 the bytes are those of
+  // ResizeAC4 then SwapC4ToC3; nothing outside the pixels is written.
+  for (const SizeCase& s : kLayoutSizes)
+    for (int32_t mode : {0, 1, 2, 3, 4}) {
+      if (mode == 3 && (s.dstWidth > s.srcWidth || s.dstHeight > s.srcHeight)) continue;
+      const Image src4(s.srcWidth, s.srcHeight, 4, 9, 33);
+      Image planes[4] = {Image(s.dstWidth, s.dstHeight, 1), Image(s.dstWidth, s.dstHeight, 1),
+                         Image(s.dstWidth, s.dstHeight, 1), Image(s.dstWidth, s.dstHeight, 1)};
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(ResizeInto(Whole(Plane(src4, k)), planes[k], mode), 0);
+      Image dst4(s.dstWidth, s.dstHeight, 4, 6, 45);
+      ASSERT_EQ(ResizeInto(Whole(src4), dst4, mode), 0);
+      for (const auto& order : kOrders) {
+        Image dst(s.dstWidth, s.dstHeight, 3, 5, 47);
+        const Image before = dst;
+        ASSERT_EQ(ResizeSwapC4ToC3(src4.data(), src4.step(), s.srcWidth, s.srcHeight, dst.data(), dst.step(),
+                                   s.dstWidth, s.dstHeight, mode, order),
+                  0);
+        EXPECT_TRUE(dst.OutsideUnchanged(before));
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(Plane(dst, c).Pixels(), planes[order[c]].Pixels())
+              << "byte " << c << " of order " << order[0] << order[1] << order[2] << " mode " << mode << " "
+              << s.srcWidth << "x" << s.srcHeight << " to " << s.dstWidth << "x" << s.dstHeight;
+        if (order[0] == 3 || order[1] == 3 || order[2] == 3) continue;
+        Image swapped(s.dstWidth, s.dstHeight, 3, 5, 47);
+        ASSERT_EQ(SwapC4ToC3(dst4.data(), dst4.step(), swapped.data(), swapped.step(), s.dstWidth, s.dstHeight,
+                             order),
+                  0);
+        EXPECT_EQ(dst.Pixels(), swapped.Pixels()) << "ResizeAC4 then SwapC4ToC3, mode " << mode;
+      }
+    }
+}
+
 TEST(ResizeLayouts, OnePixelSourceFillsTheDestination) {
   for (int bpp : {1, 3, 4})
     for (int32_t mode : {0, 1, 2, 4}) {
@@ -428,6 +465,18 @@ TEST(ResizeKernels, SelectedLevelMatchesGenericToTheByte) {
         ASSERT_EQ(ResizeInto(Whole(src), selected, mode), 0);
         AtLevel("generic", [&] { ASSERT_EQ(ResizeInto(Whole(src), generic, mode), 0); });
         EXPECT_EQ(selected.Pixels(), generic.Pixels()) << "bpp " << bpp << " mode " << mode << " " << s.srcWidth;
+        if (bpp != 4) continue;
+        for (const auto& order : kOrders) {
+          const auto swapInto = [&](Image& dst) {
+            return ResizeSwapC4ToC3(src.data(), src.step(), s.srcWidth, s.srcHeight, dst.data(), dst.step(),
+                                    s.dstWidth, s.dstHeight, mode, order);
+          };
+          Image swapped(s.dstWidth, s.dstHeight, 3, 3, 83), swappedGeneric = swapped;
+          ASSERT_EQ(swapInto(swapped), 0);
+          AtLevel("generic", [&] { ASSERT_EQ(swapInto(swappedGeneric), 0); });
+          EXPECT_EQ(swapped.Pixels(), swappedGeneric.Pixels())
+              << "swapped, order " << order[0] << order[1] << order[2] << " mode " << mode << " " << s.srcWidth;
+        }
       }
 }
 
@@ -454,6 +503,13 @@ TEST(ResizeArguments, RejectedBeforeAnythingIsWritten) {
   // any byte of it is read.
   EXPECT_EQ(ResizeC3(s, ss, 0x2AAAAAAB, 6, d, ds, 4, 3, 1), RASTRUM_ERR_NO_MEMORY);
   EXPECT_EQ(ResizeAC4(s, 0, 8, 6, d, ds, 4, 3, 1), RASTRUM_ERR_STEP);
+  const int32_t mirrorOrder[3] = {1, 0, 2}, beyond[3] = {0, 4, 1}, negative[3] = {-1, 0, 1};
+  EXPECT_EQ(ResizeSwapC4ToC3(s, ss, 8, 6, d, ds, 4, 3, 3, nullptr), RASTRUM_ERR_NULL);
+  EXPECT_EQ(ResizeSwapC4ToC3(s, ss, 8, 6, d, 0, 4, 3, 3, mirrorOrder), RASTRUM_ERR_STEP);
+  EXPECT_EQ(ResizeSwapC4ToC3(s, ss, 8, 6, d, ds, 4, 3, 3, beyond), RASTRUM_ERR_CHANNEL_ORDER);
+  EXPECT_EQ(ResizeSwapC4ToC3(s, ss, 8, 6, d, ds, 4, 3, 3, negative), RASTRUM_ERR_CHANNEL_ORDER);
+  EXPECT_EQ(ResizeSwapC4ToC3(s, ss, 8, 6, d, ds, 0, 3, 3, beyond), RASTRUM_ERR_SIZE);  // size outranks the order
+  EXPECT_EQ(ResizeSwapC4ToC3(s, ss, 4, 3, d, ds, 8, 6, 3, mirrorOrder), RASTRUM_ERR_INTERPOLATION);
   uint8_t* planes[3] = {d, d, d};
   for (int k = 0; k < 6; ++k) {
     const uint8_t* in[3] = {s, s, s};

@@ -38,11 +38,11 @@ TEST_F(CodecBindingTest, BindsEveryExportByNameAndTakesTheClockEpochLast) {
 TEST_F(CodecBindingTest, AnOptionalExportIsBoundWhenThereAndLeftNullWhenNot) {
   pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols());
   ASSERT_EQ(library.LoadCodecLibrary(epoch), 0);
-  EXPECT_EQ(library.Api().ResizeAC4, fake.Api().ResizeAC4);
+  EXPECT_EQ(library.Api().ResizeSwapC4ToC3, fake.Api().ResizeSwapC4ToC3);
   library.UnloadCodecLibrary();
-  pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols("ResizeAC4"));
+  pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols("ResizeSwapC4ToC3"));
   ASSERT_EQ(library.LoadCodecLibrary(epoch), 0) << "a library without it still streams";
-  EXPECT_EQ(library.Api().ResizeAC4, nullptr);
+  EXPECT_EQ(library.Api().ResizeSwapC4ToC3, nullptr);
   EXPECT_NE(library.Api().SwapC4ToC3, nullptr);
 }
 

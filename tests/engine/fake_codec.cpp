@@ -19,22 +19,34 @@ int32_t FakeInit() {
   return ActiveFakeCodec().initResult;
 }
 
-// Nearest-pixel scaling of 3-byte (ResizeC3) or 4-byte pixels (ResizeAC4,
-// fourth bytes kept): enough to see which picture ends up where.
+// Nearest-pixel scaling of 3-byte pixels, or of 4-byte ones into 3-byte
+// ones in `order`: enough to see which picture ends up where.
 template <int kBytes>
-int32_t FakeResize(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
-                   int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode) {
-  ActiveFakeCodec().Record({kBytes == 3 ? "ResizeC3" : "ResizeAC4",
-                            {srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight, mode}});
+int32_t FakeScale(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                  int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode, const int32_t* order) {
   // Like the real one, supersampling can't enlarge.
   if (mode == RASTRUM_RESIZE_SUPERSAMPLE && (dstWidth > srcWidth || dstHeight > srcHeight)) return -22;
   for (int32_t y = 0; y < dstHeight; ++y) {
     for (int32_t x = 0; x < dstWidth; ++x) {
       const uint8_t* from = src + (y * srcHeight / dstHeight) * srcStep + (x * srcWidth / dstWidth) * kBytes;
-      std::memcpy(dst + y * dstStep + x * kBytes, from, 3);
+      for (int k = 0; k < 3; ++k) dst[y * dstStep + x * 3 + k] = from[order[k]];
     }
   }
   return 0;
+}
+
+int32_t FakeResize(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                   int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode) {
+  ActiveFakeCodec().Record({"ResizeC3", {srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight, mode}});
+  static constexpr int32_t kKept[3] = {0, 1, 2};
+  return FakeScale<3>(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, kKept);
+}
+
+int32_t FakeResizeSwap(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight, uint8_t* dst,
+                       int32_t dstStep, int32_t dstWidth, int32_t dstHeight, int32_t mode, const int32_t* order) {
+  ActiveFakeCodec().Record({"ResizeSwapC4ToC3", {srcStep, srcWidth, srcHeight, dstStep, dstWidth, dstHeight, mode,
+                                                 order[0], order[1], order[2]}});
+  return FakeScale<4>(src, srcStep, srcWidth, srcHeight, dst, dstStep, dstWidth, dstHeight, mode, order);
 }
 
 int32_t FakeMirror(uint8_t*, int32_t step, int32_t width, int32_t height, int32_t mode) {
@@ -150,8 +162,8 @@ std::vector<CodecCall> FakeCodec::CallsTo(const std::string& name) const {
 CodecApi FakeCodec::Api() const {
   CodecApi api;
   api.ImgLibInitStatic = FakeInit;
-  api.ResizeC3 = FakeResize<3>;
-  api.ResizeAC4 = FakeResize<4>;
+  api.ResizeC3 = FakeResize;
+  api.ResizeSwapC4ToC3 = FakeResizeSwap;
   api.MirrorRGB888 = FakeMirror;
   api.FastCopyRGB888 = FakeCopy3;
   api.RGB32ToRGB888 = FakeRgb32;

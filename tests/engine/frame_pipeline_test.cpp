@@ -246,7 +246,7 @@ struct PathCase {
   int32_t sourceFormat;
   int32_t mirror;
   bool dumpsPending;  // converted images still to be dumped
-  bool withReduction;  // the library has ResizeAC4
+  bool withReduction;  // the library has ResizeSwapC4ToC3
   std::vector<FrameSize> sizes;
   bool reduced;  // the desktop is reduced in 4-byte pixels
 };
@@ -255,19 +255,19 @@ class CapturePathTest : public FramePipelineTest, public testing::WithParamInter
 
 TEST_P(CapturePathTest, ReducesTheFourByteDesktopOnlyWhereThatGivesTheSamePixels) {
   const PathCase& c = GetParam();
-  if (!c.withReduction) api.ResizeAC4 = nullptr;
+  if (!c.withReduction) api.ResizeSwapC4ToC3 = nullptr;
   FramePipeline tested(api, c.dumpsPending ? &dumps : nullptr);
   const std::vector<uint8_t> image(static_cast<size_t>(960) * 540 * 4, 0x40);
   ASSERT_TRUE(tested.Capture(image.data(), 960, 540, 4 * 960, c.sourceFormat, c.mirror, c.sizes));
   const auto swaps = fake.CallsTo("SwapC4ToC3");
   if (c.reduced) {
-    const auto resizes = fake.CallsTo("ResizeAC4");
+    const auto resizes = fake.CallsTo("ResizeSwapC4ToC3");
     ASSERT_EQ(resizes.size(), 1u);
-    EXPECT_EQ(resizes[0].args, (std::vector<int64_t>{3840, 960, 540, 3200, 800, 480, RASTRUM_RESIZE_SUPERSAMPLE}));
-    ASSERT_EQ(swaps.size(), 1u);
-    EXPECT_EQ(swaps[0].args, (std::vector<int64_t>{3200, 2400, 800, 480, 1, 0, 2})) << "only the reduced image";
+    EXPECT_EQ(resizes[0].args,
+              (std::vector<int64_t>{3840, 960, 540, 2400, 800, 480, RASTRUM_RESIZE_SUPERSAMPLE, 1, 0, 2}));
+    EXPECT_TRUE(swaps.empty()) << "the reduction puts the channels in order";
   } else {
-    EXPECT_TRUE(fake.CallsTo("ResizeAC4").empty());
+    EXPECT_TRUE(fake.CallsTo("ResizeSwapC4ToC3").empty());
     const bool swapped = c.sourceFormat == SourceSwappedC4;
     ASSERT_EQ(swaps.size(), swapped ? 1u : 0u);
     if (swapped) {
@@ -302,12 +302,12 @@ TEST_F(FramePipelineTest, AReducedCaptureIsStillWhenTheReducedImageIsUnchanged) 
   capture();
   capture();
   EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "the same desktop again";
-  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 2u);
+  EXPECT_EQ(fake.CallsTo("ResizeSwapC4ToC3").size(), 2u);
   capture();
-  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 2u) << "a desktop still twice is compared, not reduced";
+  EXPECT_EQ(fake.CallsTo("ResizeSwapC4ToC3").size(), 2u) << "a desktop still twice is compared, not reduced";
   desktop[64 * 47 * 4 + 5] ^= 0xFF;  // a pixel the reduction does not sample
   capture();
-  EXPECT_EQ(fake.CallsTo("ResizeAC4").size(), 3u) << "any change of the desktop is reduced again";
+  EXPECT_EQ(fake.CallsTo("ResizeSwapC4ToC3").size(), 3u) << "any change of the desktop is reduced again";
   EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "to the same image";
   desktop[0] ^= 0xFF;  // the first pixel, which the reduction samples
   capture();

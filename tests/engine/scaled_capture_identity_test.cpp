@@ -41,9 +41,9 @@ class ScaledCaptureIdentityTest : public testing::Test {
   void SetUp() override {
     loader.InstallHostLibrary(kCodecLibraryName, VEXA_RASTRUM_PATH);
     ASSERT_EQ(library.LoadCodecLibrary(epoch), 0);
-    ASSERT_NE(library.Api().ResizeAC4, nullptr);
+    ASSERT_NE(library.Api().ResizeSwapC4ToC3, nullptr);
     longWay = library.Api();
-    longWay.ResizeAC4 = nullptr;
+    longWay.ResizeSwapC4ToC3 = nullptr;
   }
   void TearDown() override {
     unsetenv("RASTRUM_SIMD");

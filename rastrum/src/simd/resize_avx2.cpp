@@ -73,8 +73,9 @@ void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t 
 
 // Sums of destination pixels x (low lane) and x + 1 (high lane); kPairs
 // tap pairs when fixed, else plan.taps / 2.
-template <int kIn, int kPairs>
+template <ColumnLayout kLayout, int kPairs>
 inline __m256i PixelPairSums(const int16_t* samples, const ColumnPlan& plan, int32_t x, __m256i mask) {
+  constexpr int kIn = SourceSamples(kLayout);
   const int16_t* s0 = samples + static_cast<std::ptrdiff_t>(plan.first[x]) * kIn;
   const int16_t* s1 = samples + static_cast<std::ptrdiff_t>(plan.first[x + 1]) * kIn;
   const int16_t* w = plan.pairWeights + static_cast<std::ptrdiff_t>(x) * 8;
@@ -91,27 +92,27 @@ inline __m256i PixelPairSums(const int16_t* samples, const ColumnPlan& plan, int
   return sum;
 }
 
-template <int kIn, int kOut, int kPairs>
+template <ColumnLayout kLayout, int kPairs>
 int32_t FilterColumnsAvx2Steps(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end,
                                uint8_t* dst) {
-  const __m256i mask = _mm256_broadcastsi128_si256(ColumnPairMask<kIn>());
+  const __m256i mask = _mm256_broadcastsi128_si256(ColumnPairMask<kLayout>(plan.order));
   int32_t x = begin;
   for (; x + 4 <= end; x += 4) {
-    const __m256i first = PixelPairSums<kIn, kPairs>(samples, plan, x, mask);
-    const __m256i second = PixelPairSums<kIn, kPairs>(samples, plan, x + 2, mask);
+    const __m256i first = PixelPairSums<kLayout, kPairs>(samples, plan, x, mask);
+    const __m256i second = PixelPairSums<kLayout, kPairs>(samples, plan, x + 2, mask);
     const __m128i bytes = SumsToBytes(_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1),
                                       _mm256_castsi256_si128(second), _mm256_extracti128_si256(second, 1));
-    StoreFourPixels<kIn, kOut>(bytes, dst + static_cast<std::ptrdiff_t>(x) * kIn);
+    StoreFourPixels<kLayout>(bytes, dst + static_cast<std::ptrdiff_t>(x) * DestinationBytes(kLayout));
   }
   return x;
 }
 
-template <int kIn, int kOut>
+template <ColumnLayout kLayout>
 void FilterColumnsAvx2(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
   const int32_t done = WithFixedPairs(plan.taps / 2, [&](auto pairs) {
-    return FilterColumnsAvx2Steps<kIn, kOut, decltype(pairs)::value>(samples, plan, begin, end, dst);
+    return FilterColumnsAvx2Steps<kLayout, decltype(pairs)::value>(samples, plan, begin, end, dst);
   });
-  FilterColumnsFor(ResizeAt(SimdLevel::kSsse3), kIn)(samples, plan, done, end, dst);
+  FilterColumnsFor(ResizeAt(SimdLevel::kSsse3), kLayout)(samples, plan, done, end, dst);
 }
 
 }  // namespace
@@ -119,9 +120,10 @@ void FilterColumnsAvx2(const int16_t* samples, const ColumnPlan& plan, int32_t b
 void UpgradeResizeAvx2(ResizeKernels& table) {
   table.filterRows = FilterRowsAvx2;
   table.filterRowsSmall = FilterRowsSmallWith<Wide256, SimdLevel::kSsse3>;
-  table.filterColumnsC1 = FilterColumnsAvx2<1, 1>;
-  table.filterColumnsC3 = FilterColumnsAvx2<3, 3>;
-  table.filterColumnsAC4 = FilterColumnsAvx2<4, 3>;
+  table.filterColumnsC1 = FilterColumnsAvx2<ColumnLayout::kC1>;
+  table.filterColumnsC3 = FilterColumnsAvx2<ColumnLayout::kC3>;
+  table.filterColumnsAC4 = FilterColumnsAvx2<ColumnLayout::kAC4>;
+  table.filterColumnsC4ToC3 = FilterColumnsAvx2<ColumnLayout::kC4ToC3>;
 }
 
 }  // namespace rastrum

@@ -55,21 +55,24 @@ inline __m512i BlockSums(const int16_t* samples, const ColumnBlocks& blocks, int
   return _mm512_srai_epi32(sum, kColumnPassShift);
 }
 
-template <int kIn>
+// Blocks count destination bytes: kC4ToC3 sums only the three it writes,
+// straight from the four samples in the order asked for.
+template <ColumnLayout kLayout>
 void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
+  constexpr int kIn = SourceSamples(kLayout), kBytes = DestinationBytes(kLayout);
   const ColumnBlocks& blocks = plan.blocks;
-  const FilterColumnsKernel pixels = FilterColumnsFor(ResizeAt(SimdLevel::kAvx2), kIn);
+  const FilterColumnsKernel pixels = FilterColumnsFor(ResizeAt(SimdLevel::kAvx2), kLayout);
   // The whole blocks inside [begin, end); pixels the blocks split are done
   // whole by the level below, writing the same bytes again.
-  const int64_t firstBlock = (int64_t(begin) * kIn + kColumnBlockSamples - 1) / kColumnBlockSamples;
-  const int64_t lastBlock = std::min<int64_t>(blocks.count, int64_t(end) * kIn / kColumnBlockSamples);
+  const int64_t firstBlock = (int64_t(begin) * kBytes + kColumnBlockSamples - 1) / kColumnBlockSamples;
+  const int64_t lastBlock = std::min<int64_t>(blocks.count, int64_t(end) * kBytes / kColumnBlockSamples);
   if (firstBlock >= lastBlock) return pixels(samples, plan, begin, end, dst);
-  pixels(samples, plan, begin, static_cast<int32_t>((firstBlock * kColumnBlockSamples + kIn - 1) / kIn), dst);
+  pixels(samples, plan, begin, static_cast<int32_t>((firstBlock * kColumnBlockSamples + kBytes - 1) / kBytes), dst);
   WithFixedPairs(plan.taps / 2, [&](auto fixed) {
     constexpr int kPairs = decltype(fixed)::value;
     const int32_t pairs = plan.taps / 2;
     // AC4 skips every fourth byte.
-    constexpr __mmask64 kWrite = kIn == 4 ? 0x7777777777777777ull : ~0ull;
+    constexpr __mmask64 kWrite = kLayout == ColumnLayout::kAC4 ? 0x7777777777777777ull : ~0ull;
     // packs and packus interleave their 128-bit lanes; this puts them back.
     const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     int64_t b = firstBlock;
@@ -86,16 +89,17 @@ void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t
       _mm_mask_storeu_epi8(dst + b * kColumnBlockSamples, static_cast<__mmask16>(kWrite), _mm512_cvtusepi32_epi8(sums));
     }
   });
-  pixels(samples, plan, static_cast<int32_t>(lastBlock * kColumnBlockSamples / kIn), end, dst);
+  pixels(samples, plan, static_cast<int32_t>(lastBlock * kColumnBlockSamples / kBytes), end, dst);
 }
 
 }  // namespace
 
 void UpgradeResizeAvx512(ResizeKernels& table) {
   table.filterRowsSmall = FilterRowsSmallWith<Wide512, SimdLevel::kAvx2>;
-  table.filterColumnsC1 = FilterColumnsAvx512<1>;
-  table.filterColumnsC3 = FilterColumnsAvx512<3>;
-  table.filterColumnsAC4 = FilterColumnsAvx512<4>;
+  table.filterColumnsC1 = FilterColumnsAvx512<ColumnLayout::kC1>;
+  table.filterColumnsC3 = FilterColumnsAvx512<ColumnLayout::kC3>;
+  table.filterColumnsAC4 = FilterColumnsAvx512<ColumnLayout::kAC4>;
+  table.filterColumnsC4ToC3 = FilterColumnsAvx512<ColumnLayout::kC4ToC3>;
   table.usesColumnBlocks = true;
 }
 

@@ -40,9 +40,10 @@ inline __m128i SumsToBytes(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
 // source pixels into (channel c of the first, channel c of the second) word
 // pairs in lanes c = 0..3, so one pmaddwd weights both taps of every channel;
 // store writes four pixels from SumsToBytes. Returns where it stopped.
-template <int kIn, int kPairs, class PairUp, class Store>
+template <ColumnLayout kLayout, int kPairs, class PairUp, class Store>
 int32_t FilterColumnsSteps(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst,
                            PairUp pairUp, Store store) {
+  constexpr int kIn = SourceSamples(kLayout);
   const int32_t pairs = kPairs > 0 ? kPairs : plan.taps / 2;
   const std::ptrdiff_t nextPair = static_cast<std::ptrdiff_t>(plan.width) * 8;
   const auto pixelSums = [&](int32_t x) {
@@ -58,19 +59,19 @@ int32_t FilterColumnsSteps(const int16_t* samples, const ColumnPlan& plan, int32
   int32_t x = begin;
   for (; x + 4 <= end; x += 4)
     store(SumsToBytes(pixelSums(x), pixelSums(x + 1), pixelSums(x + 2), pixelSums(x + 3)),
-          dst + static_cast<std::ptrdiff_t>(x) * kIn);
+          dst + static_cast<std::ptrdiff_t>(x) * DestinationBytes(kLayout));
   return x;
 }
 
 // The above with the pair count fixed where it is usual; the generic kernel
 // does the pixels left over.
-template <int kIn, class PairUp, class Store>
+template <ColumnLayout kLayout, class PairUp, class Store>
 void FilterColumnsFourAtATime(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst,
                               PairUp pairUp, Store store) {
   const int32_t done = WithFixedPairs(plan.taps / 2, [&](auto pairs) {
-    return FilterColumnsSteps<kIn, decltype(pairs)::value>(samples, plan, begin, end, dst, pairUp, store);
+    return FilterColumnsSteps<kLayout, decltype(pairs)::value>(samples, plan, begin, end, dst, pairUp, store);
   });
-  FilterColumnsFor(ResizeAt(SimdLevel::kGeneric), kIn)(samples, plan, done, end, dst);
+  FilterColumnsFor(ResizeAt(SimdLevel::kGeneric), kLayout)(samples, plan, done, end, dst);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // bytes a step, and the column pass for processors without pshufb.
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "../resize_kernels.h"
 #include "resize_common_sse2.h"
 
@@ -44,15 +42,19 @@ void FilterRowsSse2(const uint8_t* const* rows, const Weight* weights, int32_t c
 
 // Without pshufb, the pairs come from unpacking the samples with themselves
 // one pixel on, and pixels are stored byte by byte.
-template <int kIn, int kOut>
+template <ColumnLayout kLayout>
 void FilterColumnsSse2(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
+  constexpr int kIn = SourceSamples(kLayout), kStride = DestinationBytes(kLayout);
+  constexpr int kOut = kLayout == ColumnLayout::kC1 ? 1 : 3;
   const auto pairUp = [](__m128i v) { return _mm_unpacklo_epi16(v, _mm_srli_si128(v, 2 * kIn)); };
-  const auto store = [](__m128i bytes, uint8_t* out) {
+  const int32_t* order = plan.order;
+  const auto store = [order](__m128i bytes, uint8_t* out) {
     alignas(16) uint8_t pixels[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(pixels), bytes);
-    for (int p = 0; p < 4; ++p) std::memcpy(out + p * kIn, pixels + 4 * p, kOut);
+    for (int p = 0; p < 4; ++p)
+      for (int c = 0; c < kOut; ++c) out[p * kStride + c] = pixels[4 * p + order[c]];
   };
-  FilterColumnsFourAtATime<kIn>(samples, plan, begin, end, dst, pairUp, store);
+  FilterColumnsFourAtATime<kLayout>(samples, plan, begin, end, dst, pairUp, store);
 }
 
 }  // namespace
@@ -60,9 +62,10 @@ void FilterColumnsSse2(const int16_t* samples, const ColumnPlan& plan, int32_t b
 void UpgradeResizeSse2(ResizeKernels& table) {
   table.filterRows = FilterRowsSse2<kRowPassShift, int16_t>;
   table.filterRowsSmall = FilterRowsSse2<0, int8_t>;
-  table.filterColumnsC1 = FilterColumnsSse2<1, 1>;
-  table.filterColumnsC3 = FilterColumnsSse2<3, 3>;
-  table.filterColumnsAC4 = FilterColumnsSse2<4, 3>;
+  table.filterColumnsC1 = FilterColumnsSse2<ColumnLayout::kC1>;
+  table.filterColumnsC3 = FilterColumnsSse2<ColumnLayout::kC3>;
+  table.filterColumnsAC4 = FilterColumnsSse2<ColumnLayout::kAC4>;
+  table.filterColumnsC4ToC3 = FilterColumnsSse2<ColumnLayout::kC4ToC3>;
 }
 
 }  // namespace rastrum

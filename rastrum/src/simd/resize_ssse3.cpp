@@ -23,21 +23,22 @@ struct Wide128 {
   }
 };
 
-template <int kIn, int kOut>
+template <ColumnLayout kLayout>
 void FilterColumnsSsse3(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end, uint8_t* dst) {
-  const __m128i mask = ColumnPairMask<kIn>();
-  FilterColumnsFourAtATime<kIn>(
+  const __m128i mask = ColumnPairMask<kLayout>(plan.order);
+  FilterColumnsFourAtATime<kLayout>(
       samples, plan, begin, end, dst, [mask](__m128i v) { return _mm_shuffle_epi8(v, mask); },
-      StoreFourPixels<kIn, kOut>);
+      StoreFourPixels<kLayout>);
 }
 
 }  // namespace
 
 void UpgradeResizeSsse3(ResizeKernels& table) {
   table.filterRowsSmall = FilterRowsSmallWith<Wide128, SimdLevel::kSse2>;
-  table.filterColumnsC1 = FilterColumnsSsse3<1, 1>;
-  table.filterColumnsC3 = FilterColumnsSsse3<3, 3>;
-  table.filterColumnsAC4 = FilterColumnsSsse3<4, 3>;
+  table.filterColumnsC1 = FilterColumnsSsse3<ColumnLayout::kC1>;
+  table.filterColumnsC3 = FilterColumnsSsse3<ColumnLayout::kC3>;
+  table.filterColumnsAC4 = FilterColumnsSsse3<ColumnLayout::kAC4>;
+  table.filterColumnsC4ToC3 = FilterColumnsSsse3<ColumnLayout::kC4ToC3>;
 }
 
 }  // namespace rastrum
