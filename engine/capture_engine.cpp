@@ -18,7 +18,8 @@ CaptureEngine::CaptureEngine(const EnginePorts& ports, CaptureState& state, AppS
             codec_.Api()),
       transport_({ports.deviceInterfaces, ports.deviceFiles, ports.console, ports.debug, ports.clock}, state, host_) {}
 
-CaptureEngine::~CaptureEngine() = default;
+// The thread sends through the transport, which goes before the host.
+CaptureEngine::~CaptureEngine() { host_.EndCaptureThreads(); }
 
 int CaptureEngine::InitCapture(OsHandle window) {
   if (codec_.LoadCodecLibrary(state_.clockEpoch) != 0) {

@@ -21,7 +21,9 @@ bool ThreadGone(const CaptureWorker& worker) {
 
 }  // namespace
 
-CaptureThreadHost::~CaptureThreadHost() {
+CaptureThreadHost::~CaptureThreadHost() { EndCaptureThreads(); }
+
+void CaptureThreadHost::EndCaptureThreads() {
   DestroyCaptureWorker(state_.worker);
   JoinLingering();
 }

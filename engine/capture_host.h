@@ -57,6 +57,9 @@ class CaptureThreadHost final : public CaptureControl {
   int RemoveStreamTarget(CaptureWorker* worker, OsHandle pipe);
   int RemoveStreamTarget(OsHandle pipe) override { return RemoveStreamTarget(state_.worker.get(), pipe); }
   int DestroyCaptureWorker(std::unique_ptr<CaptureWorker>& worker);
+  // Ends the running thread and joins any lingering one. Owners call it before
+  // the objects the thread's callbacks use are destroyed.
+  void EndCaptureThreads();
   StreamTarget* FindTarget(OsHandle pipe) const;
 
   // The first steps of every start: the pipes opened and the device asked

@@ -19,7 +19,11 @@ ScreenStream::ScreenStream(const ScreenStreamPorts& ports, ScreenSource& screen,
       host_({ports.clock, ports.console, ports.debug, ports.files, nullptr, notices_}, state_, settings_, codec_.Api()),
       transport_({ports.deviceInterfaces, ports.deviceFiles, ports.console, ports.debug, ports.clock}, state_, host_) {}
 
-ScreenStream::~ScreenStream() { Stop(); }
+ScreenStream::~ScreenStream() {
+  Stop();
+  // A lingering thread may still send through the transport, which goes before the host.
+  host_.EndCaptureThreads();
+}
 
 StreamStart ScreenStream::Start(bool jpeg) {
   if (codec_.LoadCodecLibrary(state_.clockEpoch) != 0) return StreamStart::NoCodec;
