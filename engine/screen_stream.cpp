@@ -12,8 +12,7 @@ constexpr OsHandle kStreamWindow = 1;
 }  // namespace
 
 ScreenStream::ScreenStream(const ScreenStreamPorts& ports, ScreenSource& screen, int32_t intervalMicroseconds)
-    : ports_(ports),
-      screen_(screen),
+    : screen_(screen),
       interval_(intervalMicroseconds),
       codec_(ports.libraries, ports.clock),
       host_({ports.clock, ports.console, ports.debug, ports.files, nullptr, notices_}, state_, settings_, codec_.Api()),

@@ -81,7 +81,6 @@ class ScreenStream {
   // would otherwise never reach the device.
   ScreenImage PadToDevice(const ScreenImage& shot);
 
-  ScreenStreamPorts ports_;
   ScreenSource& screen_;
   int32_t interval_;
   CaptureState state_;
