@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <span>
 #include <vector>
-#include <new>
 
 #include "engine/frame_pipeline.h"
 #include "engine/tick_grid.h"
