@@ -60,21 +60,17 @@ int32_t GatherRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_
   return count;
 }
 
-// Fetches the source rows that destination row y + 1 reads and row y does
-// not, while row y is worked on. The row pass reads its rows side by side,
-// more streams than the hardware prefetcher follows well: a source fresh from
-// memory (a new desktop every frame) took over twice as long as one in cache.
-void PrefetchNewRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_t step, int32_t srcHeight,
-                     int32_t rowBytes) {
-  constexpr int32_t kLine = 64;
-  const int32_t from = std::max(rows.first[y] + rows.taps, rows.first[y + 1]);
-  const int32_t to = std::min(rows.first[y + 1] + rows.taps, srcHeight);
-  for (int32_t r = from; r < to; ++r) {
-    const uint8_t* row = Row(plane, step, r);
-    for (int32_t i = 0; i < rowBytes; i += kLine) __builtin_prefetch(row + i);
-    __builtin_prefetch(row + rowBytes - 1);
-  }
+// The source rows [from, to) that destination row y + 1 reads and row y does
+// not.
+struct RowRange {
+  int32_t from, to;
+};
+
+RowRange NewRows(const AxisPlan& rows, int32_t y, int32_t srcHeight) {
+  return {std::max(rows.first[y] + rows.taps, rows.first[y + 1]), std::min(rows.first[y + 1] + rows.taps, srcHeight)};
 }
+
+constexpr int32_t kCacheLine = 64;
 
 constexpr ChannelOrder kIdentityOrder = {0, 1, 2};
 
@@ -100,7 +96,6 @@ void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout,
   std::vector<int8_t> smallWeights(slots);
   for (int p = 0; p < planes.count; ++p) {
     for (int32_t y = 0; y < g.dstHeight; ++y) {
-      if (y + 1 < g.dstHeight) PrefetchNewRows(plans.rows, y, planes.src[p], g.srcStep, g.srcHeight, rowLength);
       if (plans.smallRows) {
         const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), smallWeights.data());
         kernels.filterRowsSmall(sources.data(), smallWeights.data(), count, 0, rowLength, samples.data());
@@ -108,6 +103,19 @@ void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout,
         const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), weights.data());
         kernels.filterRows(sources.data(), weights.data(), count, 0, rowLength, samples.data());
       }
+      // The rows row y + 1 adds are fetched while this row's column pass
+      // computes. The row pass reads its rows side by side, more streams than
+      // the hardware prefetcher follows well: without this, a source fresh
+      // from memory (a new desktop every frame) takes a third longer. Asked
+      // for after the row pass, their loads do not queue ahead of its own.
+      // The loop stays here: GCC takes a function holding only prefetches
+      // for a pure one and drops the calls to it.
+      if (y + 1 < g.dstHeight)
+        for (RowRange fresh = NewRows(plans.rows, y, g.srcHeight); fresh.from < fresh.to; ++fresh.from) {
+          const uint8_t* row = Row(planes.src[p], g.srcStep, fresh.from);
+          for (int32_t i = 0; i < rowLength; i += kCacheLine) __builtin_prefetch(row + i);
+          __builtin_prefetch(row + rowLength - 1);
+        }
       filterColumns(samples.data(), columnPlan, 0, g.dstWidth, Row(planes.dst[p], g.dstStep, y));
     }
   }
