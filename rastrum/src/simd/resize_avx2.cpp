@@ -68,7 +68,7 @@ struct FilterRowsAvx2Steps {
 void FilterRowsAvx2(const uint8_t* const* rows, const int16_t* weights, int32_t count, int32_t begin, int32_t end,
                     int16_t* out) {
   const int32_t done = RowSteps<int16_t, FilterRowsAvx2Steps>(rows, weights, count, begin, end, out);
-  ResizeAt(SimdLevel::kSse2).filterRows(rows, weights, count, done, end, out);
+  if (done < end) ResizeAt(SimdLevel::kSse2).filterRows(rows, weights, count, done, end, out);
 }
 
 // Sums of destination pixels x (low lane) and x + 1 (high lane); kPairs
@@ -112,7 +112,7 @@ void FilterColumnsAvx2(const int16_t* samples, const ColumnPlan& plan, int32_t b
   const int32_t done = WithFixedPairs(plan.taps / 2, [&](auto pairs) {
     return FilterColumnsAvx2Steps<kLayout, decltype(pairs)::value>(samples, plan, begin, end, dst);
   });
-  FilterColumnsFor(ResizeAt(SimdLevel::kSsse3), kLayout)(samples, plan, done, end, dst);
+  if (done < end) FilterColumnsFor(ResizeAt(SimdLevel::kSsse3), kLayout)(samples, plan, done, end, dst);
 }
 
 }  // namespace

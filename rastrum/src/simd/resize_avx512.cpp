@@ -67,7 +67,10 @@ void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t
   const int64_t firstBlock = (int64_t(begin) * kBytes + kColumnBlockSamples - 1) / kColumnBlockSamples;
   const int64_t lastBlock = std::min<int64_t>(blocks.count, int64_t(end) * kBytes / kColumnBlockSamples);
   if (firstBlock >= lastBlock) return pixels(samples, plan, begin, end, dst);
-  pixels(samples, plan, begin, static_cast<int32_t>((firstBlock * kColumnBlockSamples + kBytes - 1) / kBytes), dst);
+  // The level below is called only for pixels it has to do: a call for none
+  // still costs its setup, down through every level, twice a row.
+  const auto blockBegin = static_cast<int32_t>((firstBlock * kColumnBlockSamples + kBytes - 1) / kBytes);
+  if (begin < blockBegin) pixels(samples, plan, begin, blockBegin, dst);
   WithFixedPairs(plan.taps / 2, [&](auto fixed) {
     constexpr int kPairs = decltype(fixed)::value;
     const int32_t pairs = plan.taps / 2;
@@ -89,7 +92,8 @@ void FilterColumnsAvx512(const int16_t* samples, const ColumnPlan& plan, int32_t
       _mm_mask_storeu_epi8(dst + b * kColumnBlockSamples, static_cast<__mmask16>(kWrite), _mm512_cvtusepi32_epi8(sums));
     }
   });
-  pixels(samples, plan, static_cast<int32_t>(lastBlock * kColumnBlockSamples / kBytes), end, dst);
+  const auto blockEnd = static_cast<int32_t>(lastBlock * kColumnBlockSamples / kBytes);
+  if (blockEnd < end) pixels(samples, plan, blockEnd, end, dst);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ void FilterRowsSmallWith(const uint8_t* const* rows, const int8_t* weights, int3
     from = begin + head;
   }
   const int32_t done = steps(rows, weights, count, from, end, out);
-  ResizeAt(kBelow).filterRowsSmall(rows, weights, count, done, end, out);
+  if (done < end) ResizeAt(kBelow).filterRowsSmall(rows, weights, count, done, end, out);
 }
 
 }  // namespace
