@@ -65,6 +65,27 @@ void BenchResize(const Frame& src, int dw, int dh) {
       });
 }
 
+// The capture path's reduction: a 4-byte desktop to the device's 3 bytes.
+// Each call takes the other of two copies of the desktop, as a new frame
+// arrives from memory rather than from the cache.
+void BenchSwapResize(const Frame& src, int dw, int dh) {
+  const std::vector<uint8_t> copies[2] = {src.argb, src.argb};
+  std::vector<uint8_t> out3(size_t(dw) * dh * 3), out4(size_t(dw) * dh * 4);
+  const int32_t order[3] = {2, 1, 0};
+  int oursTurn = 0, anchorTurn = 0;
+  Row("ResizeSwapC4ToC3 " + std::to_string(src.width) + "x" + std::to_string(src.height) + " -> " +
+          std::to_string(dw) + "x" + std::to_string(dh) + " fresh",
+      double(src.width) * src.height, "ARGBScale kFilterBox",
+      [&] {
+        ResizeSwapC4ToC3(copies[oursTurn ^= 1].data(), 4 * src.width, src.width, src.height, out3.data(), 3 * dw,
+                         dw, dh, 3, order);
+      },
+      [&] {
+        libyuv::ARGBScale(copies[anchorTurn ^= 1].data(), 4 * src.width, src.width, src.height, out4.data(), 4 * dw,
+                          dw, dh, libyuv::kFilterBox);
+      });
+}
+
 void BenchConversions(const Frame& photo) {
   const int w = 800, h = 480, hw = w / 2;
   const Frame frame = DeviceFrame(photo, w, h);
@@ -135,6 +156,9 @@ int main() {
   BenchResize(photo, 800, 480);
   BenchResize(terminal, 800, 480);
   BenchResize(DeviceFrame(photo, 1024, 600), 800, 480);
+  BenchSwapResize(desktop, 800, 480);
+  BenchSwapResize(terminal, 800, 480);
+  BenchSwapResize(DeviceFrame(photo, 1024, 600), 800, 480);
   BenchConversions(photo);
   return 0;
 }
