@@ -106,7 +106,7 @@ void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout,
       // The rows row y + 1 adds are fetched while this row's column pass
       // computes. The row pass reads its rows side by side, more streams than
       // the hardware prefetcher follows well: without this, a source fresh
-      // from memory (a new desktop every frame) takes a third longer. Asked
+      // from memory (a new desktop every frame) takes 1.4 times as long. Asked
       // for after the row pass, their loads do not queue ahead of its own.
       // The loop stays here: GCC takes a function holding only prefetches
       // for a pure one and drops the calls to it.
