@@ -1,17 +1,49 @@
 // AVX-512 encoder kernels: the DCT and quantisation of the four luma blocks
-// at once, one per 128-bit lane, reordered to zig-zag with a 16-bit permute.
+// at once, one per 128-bit lane, reordered to zig-zag with a 16-bit permute,
+// and RGB888 conversion of four rows at once.
 
 #include "avx512_intrinsics.h"
 
 #include "../enc_kernels.h"
 #include "../jpeg_zigzag.h"
 #include "enc_fdct.h"
+#include "enc_rgb.h"
 
 namespace rastrum {
 namespace {
 
 RASTRUM_FDCT_OPS(Avx512Ops, __m512i, _mm512, si512);
 using Lanes = FdctLanes<Avx512Ops>;
+
+struct Avx512BlockOps : Avx512Ops {
+  static constexpr int kLanes = 4;
+  static V Zero() { return _mm512_setzero_si512(); }
+  static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  static V Shuffle8(V a, V mask) { return _mm512_shuffle_epi8(a, mask); }
+  static V Mask(const int8_t* bytes) {
+    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  }
+  static V UnpackLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+  static V UnpackHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+  // No horizontal add at this width: pair sums in 32 bits, packed back (they
+  // are at most 4 * 255).
+  static V HAdd16(V a, V b) {
+    const V one = _mm512_set1_epi16(1);
+    return _mm512_packs_epi32(_mm512_madd_epi16(a, one), _mm512_madd_epi16(b, one));
+  }
+  static V LoadLanes(const uint8_t* p, std::ptrdiff_t laneStride) {
+    const auto lane = [&](int l) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + l * laneStride)); };
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(lane(0)), lane(1), 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(lane(2)), lane(3), 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+  }
+  static void StoreLanes(int16_t* p, std::ptrdiff_t laneStride, V v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_castsi512_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + laneStride), _mm512_extracti32x4_epi32(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * laneStride), _mm512_extracti32x4_epi32(v, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 3 * laneStride), _mm512_extracti32x4_epi32(v, 3));
+  }
+};
 
 inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
 
@@ -90,6 +122,9 @@ void FdctQuantizeMcuAvx512(int16_t blocks[kMcuBlocks * kBlockSize], const QuantD
 
 }  // namespace
 
-void UpgradeEncAvx512(EncKernels& table) { table.fdctQuantizeMcu = FdctQuantizeMcuAvx512; }
+void UpgradeEncAvx512(EncKernels& table) {
+  table.fdctQuantizeMcu = FdctQuantizeMcuAvx512;
+  table.rgbToMcu = RgbLanes<Avx512BlockOps>::Convert;
+}
 
 }  // namespace rastrum
