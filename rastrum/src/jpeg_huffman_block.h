@@ -94,9 +94,10 @@ struct CodedBits {
   uint32_t bits;
   int length;
 };
-RASTRUM_HUFFMAN_INLINE CodedBits Coded(const HuffmanCodes& codes, int run, int value) {
-  const int index = value & (kValueBitsSize - 1);
-  const int symbol = (run << 4) | kValueBits.category[index];
+// Unsigned indices need no sign extension to address with.
+RASTRUM_HUFFMAN_INLINE CodedBits Coded(const HuffmanCodes& codes, uint32_t run, int value) {
+  const uint32_t index = static_cast<uint32_t>(value) & (kValueBitsSize - 1);
+  const uint32_t symbol = (run << 4) | kValueBits.category[index];
   return {codes.code[symbol] | kValueBits.bits[index], codes.length[symbol]};
 }
 
@@ -124,7 +125,7 @@ RASTRUM_HUFFMAN_INLINE void PutAc(BitWriter& w, const HuffmanCodes& ac, const in
     for (; run > 15; run -= 16) Put<kRoomy>(w, ac.code[0xF0], ac.length[0xF0]);
     FlushBytes<kRoomy>(w);
   }
-  const CodedBits coded = Coded(ac, run, zigzag[k]);
+  const CodedBits coded = Coded(ac, static_cast<uint32_t>(run), zigzag[k]);
   Append(w, coded.bits, coded.length);
   next = k + 1;
 }
@@ -158,6 +159,7 @@ template <bool kRoomy>
 RASTRUM_HUFFMAN_INLINE void EncodeBlocks(BitWriter& w, const int16_t zigzag[kMcuBlocks * 64],
                                          const uint64_t nonzero[kMcuBlocks], int dcPredictor[3],
                                          const McuHuffmanCodes& codes) {
+  #pragma GCC unroll 6
   for (int b = 0; b < kMcuBlocks; ++b) {
     const bool luma = b < 4;
     EncodeBlockInline<kRoomy>(w, zigzag + 64 * b, nonzero[b], dcPredictor[luma ? 0 : b - 3],
