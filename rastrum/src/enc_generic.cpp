@@ -123,7 +123,7 @@ void SetQuantDivisor(QuantDivisors& divisors, int i, int quant) {
 void UpgradeEncGeneric(EncKernels& table) {
   table.rgbToMcu = RgbToMcu;
   table.samplesToBlock = SamplesToBlock;
-  table.fdctQuantizeMcu = FdctQuantizeMcu;
+  table.fdctQuantizeMcus = EachMcu<FdctQuantizeMcu>;
   table.encodeMcu = EncodeMcuInline;
 }
 

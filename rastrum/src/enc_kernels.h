@@ -53,15 +53,26 @@ struct EncKernels {
   void (*rgbToMcu)(const uint8_t* src, std::ptrdiff_t step, int16_t blocks[kMcuBlocks * kBlockSize]);
   // 8x8 samples into one block, 128 subtracted.
   void (*samplesToBlock)(const uint8_t* src, std::ptrdiff_t step, int16_t block[kBlockSize]);
-  // Forward DCT and quantisation of the six blocks of an MCU (clobbered), the
-  // first four with the luma divisors; writes each block's quotients in
-  // zig-zag order and their nonzero mask, bit k for zig-zag position k.
-  void (*fdctQuantizeMcu)(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDivisors& luma,
-                          const QuantDivisors& chroma, int16_t zigzag[kMcuBlocks * kBlockSize],
-                          uint64_t nonzero[kMcuBlocks]);
+  // Forward DCT and quantisation of `count` (1 or 2) MCUs of six blocks each,
+  // one after the other (clobbered), the first four of each with the luma
+  // divisors; writes each block's quotients in zig-zag order and their
+  // nonzero mask, bit k for zig-zag position k. Two MCUs' chroma blocks fill
+  // a register as wide as four blocks.
+  void (*fdctQuantizeMcus)(int16_t* blocks, const QuantDivisors& luma, const QuantDivisors& chroma,
+                           int16_t* zigzag, uint64_t* nonzero, int count);
   // Huffman coding of an MCU's quantised blocks.
   EncodeMcuFn encodeMcu;
 };
+
+inline constexpr int kMcuSamples = kMcuBlocks * kBlockSize;
+
+// fdctQuantizeMcus of a level that transforms one MCU at a time with kMcu.
+template <void (*kMcu)(int16_t*, const QuantDivisors&, const QuantDivisors&, int16_t*, uint64_t*)>
+void EachMcu(int16_t* blocks, const QuantDivisors& luma, const QuantDivisors& chroma, int16_t* zigzag,
+             uint64_t* nonzero, int count) {
+  for (int m = 0; m < count; ++m)
+    kMcu(blocks + m * kMcuSamples, luma, chroma, zigzag + m * kMcuSamples, nonzero + m * kMcuBlocks);
+}
 
 const EncKernels& Enc();
 const EncKernels& EncAt(SimdLevel level);

@@ -41,20 +41,24 @@ int32_t EncodeImage(JpegEncContext& context, uint8_t* dst, int32_t capacity, Fil
   StartBitWriter(writer, dst + context.headerLength, dst + capacity);
 
   const EncKernels& kernels = Enc();
-  const auto fdctQuantizeMcu = kernels.fdctQuantizeMcu;
+  const auto fdctQuantizeMcus = kernels.fdctQuantizeMcus;
   const auto encodeMcu = kernels.encodeMcu;
   const McuHuffmanCodes codes = {&context.dcLuma, &context.acLuma, &context.dcChroma, &context.acChroma};
   int dcPredictor[3] = {0, 0, 0};
-  alignas(64) int16_t blocks[kMcuBlocks * kBlockSize];
-  alignas(64) int16_t zigzag[kMcuBlocks * kBlockSize];
-  uint64_t nonzero[kMcuBlocks];
+  // Two MCUs at a time, so that their chroma blocks share a transform.
+  alignas(64) int16_t blocks[2 * kMcuSamples];
+  alignas(64) int16_t zigzag[2 * kMcuSamples];
+  uint64_t nonzero[2 * kMcuBlocks];
 
   for (int32_t row = 0; row < context.mcuRows; ++row) {
-    for (int32_t column = 0; column < context.mcuColumns; ++column) {
-      fillMcu(row, column, blocks);
-      fdctQuantizeMcu(blocks, context.lumaDivisors, context.chromaDivisors, zigzag, nonzero);
-      encodeMcu(writer, zigzag, nonzero, dcPredictor, codes);
-      if (writer.overflow) return RASTRUM_CODEC_FAILED;
+    for (int32_t column = 0; column < context.mcuColumns; column += 2) {
+      const int count = std::min<int32_t>(2, context.mcuColumns - column);
+      for (int m = 0; m < count; ++m) fillMcu(row, column + m, blocks + m * kMcuSamples);
+      fdctQuantizeMcus(blocks, context.lumaDivisors, context.chromaDivisors, zigzag, nonzero, count);
+      for (int m = 0; m < count; ++m) {
+        encodeMcu(writer, zigzag + m * kMcuSamples, nonzero + m * kMcuBlocks, dcPredictor, codes);
+        if (writer.overflow) return RASTRUM_CODEC_FAILED;
+      }
     }
   }
   if (!FinishBitWriter(writer) || writer.end - writer.out < 2) return RASTRUM_CODEC_FAILED;

@@ -58,7 +58,7 @@ uint8_t* WriteBytesChecked(uint8_t* out, uint8_t* end, uint64_t word, int count)
 
 bool FinishBitWriter(BitWriter& w) {
   const int pad = (64 - w.freeBits) % 8 == 0 ? 0 : 8 - (64 - w.freeBits) % 8;
-  if (pad != 0) Put(w, (1u << pad) - 1, pad);
+  if (pad != 0) Put<false>(w, (1u << pad) - 1, pad);
   // Put flushes a full accumulator at once, so at most seven whole bytes stay.
   const int pending = (64 - w.freeBits) / 8;
   if (!w.overflow && pending != 0) {

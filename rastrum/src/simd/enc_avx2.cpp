@@ -72,7 +72,7 @@ void FdctQuantizeMcuAvx2(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDiv
 }  // namespace
 
 void UpgradeEncAvx2(EncKernels& table) {
-  table.fdctQuantizeMcu = FdctQuantizeMcuAvx2;
+  table.fdctQuantizeMcus = EachMcu<FdctQuantizeMcuAvx2>;
   table.rgbToMcu = RgbLanes<Avx2BlockOps>::Convert;
   table.encodeMcu = EncodeMcuInline;  // with lzcnt and shlx
 }

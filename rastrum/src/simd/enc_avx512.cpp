@@ -1,17 +1,49 @@
 // AVX-512 encoder kernels: the DCT and quantisation of the four luma blocks
-// at once, one per 128-bit lane, reordered to zig-zag with a 16-bit permute.
+// at once, one per 128-bit lane, reordered to zig-zag with a 16-bit permute,
+// and RGB888 conversion of four rows at once.
 
 #include "avx512_intrinsics.h"
 
 #include "../enc_kernels.h"
 #include "../jpeg_zigzag.h"
 #include "enc_fdct.h"
+#include "enc_rgb.h"
 
 namespace rastrum {
 namespace {
 
 RASTRUM_FDCT_OPS(Avx512Ops, __m512i, _mm512, si512);
 using Lanes = FdctLanes<Avx512Ops>;
+
+struct Avx512BlockOps : Avx512Ops {
+  static constexpr int kLanes = 4;
+  static V Zero() { return _mm512_setzero_si512(); }
+  static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+  static V Shuffle8(V a, V mask) { return _mm512_shuffle_epi8(a, mask); }
+  static V Mask(const int8_t* bytes) {
+    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  }
+  static V UnpackLo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+  static V UnpackHi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+  // No horizontal add at this width: pair sums in 32 bits, packed back (they
+  // are at most 4 * 255).
+  static V HAdd16(V a, V b) {
+    const V one = _mm512_set1_epi16(1);
+    return _mm512_packs_epi32(_mm512_madd_epi16(a, one), _mm512_madd_epi16(b, one));
+  }
+  static V LoadLanes(const uint8_t* p, std::ptrdiff_t laneStride) {
+    const auto lane = [&](int l) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + l * laneStride)); };
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(lane(0)), lane(1), 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(lane(2)), lane(3), 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+  }
+  static void StoreLanes(int16_t* p, std::ptrdiff_t laneStride, V v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_castsi512_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + laneStride), _mm512_extracti32x4_epi32(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * laneStride), _mm512_extracti32x4_epi32(v, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 3 * laneStride), _mm512_extracti32x4_epi32(v, 3));
+  }
+};
 
 inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
 
@@ -39,57 +71,61 @@ inline void GatherLane(const __m512i q[8], __m512i out[4][2]) {
   }
 }
 
-// Quantises blocks in lanes 0..count-1 and writes them in zig-zag order.
-void QuantizeToZigzag(__m512i r[8], const QuantDivisors& divisors, int count, int16_t* zigzag, uint64_t* nonzero) {
-  const __m512i firstIndices = _mm512_load_si512(kZigzagIndices.index);
-  const __m512i secondIndices = _mm512_load_si512(kZigzagIndices.index + 32);
-  __m512i q[8];
-  #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i)
-    q[i] = Lanes::Quantize(r[i], _mm512_broadcast_i32x4(Load(divisors.reciprocal + 8 * i)),
-                           _mm512_broadcast_i32x4(Load(divisors.correction + 8 * i)),
-                           _mm512_broadcast_i32x4(Load(divisors.scale + 8 * i)));
-  __m512i blocks[4][2];
-  GatherLane(q, blocks);
-  #pragma GCC unroll 4
-  for (int b = 0; b < count; ++b) {
-    const __m512i first = _mm512_permutex2var_epi16(blocks[b][0], firstIndices, blocks[b][1]);
-    const __m512i second = _mm512_permutex2var_epi16(blocks[b][0], secondIndices, blocks[b][1]);
-    _mm512_store_si512(zigzag + b * kBlockSize, first);
-    _mm512_store_si512(zigzag + b * kBlockSize + 32, second);
-    nonzero[b] = static_cast<uint64_t>(_mm512_test_epi16_mask(first, first)) |
-                 (static_cast<uint64_t>(_mm512_test_epi16_mask(second, second)) << 32);
-  }
-}
-
-void FdctQuantizeMcuAvx512(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDivisors& luma,
-                           const QuantDivisors& chroma, int16_t zigzag[kMcuBlocks * kBlockSize],
-                           uint64_t nonzero[kMcuBlocks]) {
+// Transforms and quantises the blocks at src[0..3], one per lane, and writes
+// those of lanes 0..count-1 in zig-zag order: lane l's to zigzag + dst[l]
+// blocks and its mask to nonzero[dst[l]].
+void FdctQuantizeLanes(const int16_t* const src[4], const QuantDivisors& divisors, int count, const int dst[4],
+                       int16_t* zigzag, uint64_t* nonzero) {
   __m512i r[8];
   #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
-    const int16_t* row = blocks + 8 * i;
-    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(row)), Load(row + kBlockSize), 1);
-    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(row + 2 * kBlockSize)),
-                                                 Load(row + 3 * kBlockSize), 1);
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(src[0] + 8 * i)), Load(src[1] + 8 * i), 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(src[2] + 8 * i)), Load(src[3] + 8 * i), 1);
     r[i] = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
   }
   Lanes::Forward(r);
-  QuantizeToZigzag(r, luma, 4, zigzag, nonzero);
-
-  // Cb and Cr in the lower two lanes; the upper two carry copies and are dropped.
   #pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    const int16_t* row = blocks + 4 * kBlockSize + 8 * i;
-    const __m256i pair = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(row)), Load(row + kBlockSize), 1);
-    r[i] = _mm512_broadcast_i64x4(pair);
+  for (int i = 0; i < 8; ++i)
+    r[i] = Lanes::Quantize(r[i], _mm512_broadcast_i32x4(Load(divisors.reciprocal + 8 * i)),
+                           _mm512_broadcast_i32x4(Load(divisors.correction + 8 * i)),
+                           _mm512_broadcast_i32x4(Load(divisors.scale + 8 * i)));
+  const __m512i firstIndices = _mm512_load_si512(kZigzagIndices.index);
+  const __m512i secondIndices = _mm512_load_si512(kZigzagIndices.index + 32);
+  __m512i blocks[4][2];
+  GatherLane(r, blocks);
+  #pragma GCC unroll 4
+  for (int l = 0; l < count; ++l) {
+    const __m512i first = _mm512_permutex2var_epi16(blocks[l][0], firstIndices, blocks[l][1]);
+    const __m512i second = _mm512_permutex2var_epi16(blocks[l][0], secondIndices, blocks[l][1]);
+    _mm512_store_si512(zigzag + dst[l] * kBlockSize, first);
+    _mm512_store_si512(zigzag + dst[l] * kBlockSize + 32, second);
+    nonzero[dst[l]] = static_cast<uint64_t>(_mm512_test_epi16_mask(first, first)) |
+                      (static_cast<uint64_t>(_mm512_test_epi16_mask(second, second)) << 32);
   }
-  Lanes::Forward(r);
-  QuantizeToZigzag(r, chroma, 2, zigzag + 4 * kBlockSize, nonzero + 4);
+}
+
+void FdctQuantizeMcusAvx512(int16_t* blocks, const QuantDivisors& luma, const QuantDivisors& chroma,
+                            int16_t* zigzag, uint64_t* nonzero, int count) {
+  static constexpr int kLumaDst[4] = {0, 1, 2, 3};
+  for (int m = 0; m < count; ++m) {
+    const int16_t* mcu = blocks + m * kMcuSamples;
+    const int16_t* const src[4] = {mcu, mcu + kBlockSize, mcu + 2 * kBlockSize, mcu + 3 * kBlockSize};
+    FdctQuantizeLanes(src, luma, 4, kLumaDst, zigzag + m * kMcuSamples, nonzero + m * kMcuBlocks);
+  }
+  // Cb and Cr of both MCUs in one transform; a single MCU's come twice and the
+  // copy is dropped.
+  static constexpr int kChromaDst[4] = {0, 1, kMcuBlocks, kMcuBlocks + 1};
+  const int16_t* first = blocks + 4 * kBlockSize;
+  const int16_t* last = first + (count - 1) * kMcuSamples;
+  const int16_t* const src[4] = {first, first + kBlockSize, last, last + kBlockSize};
+  FdctQuantizeLanes(src, chroma, 2 * count, kChromaDst, zigzag + 4 * kBlockSize, nonzero + 4);
 }
 
 }  // namespace
 
-void UpgradeEncAvx512(EncKernels& table) { table.fdctQuantizeMcu = FdctQuantizeMcuAvx512; }
+void UpgradeEncAvx512(EncKernels& table) {
+  table.fdctQuantizeMcus = FdctQuantizeMcusAvx512;
+  table.rgbToMcu = RgbLanes<Avx512BlockOps>::Convert;
+}
 
 }  // namespace rastrum

@@ -1,7 +1,8 @@
 // RGB888 to the six level-shifted blocks of an MCU, written once over a
 // vector type whose 128-bit lanes each carry one image row: SSSE3 converts one
-// row per register, AVX2 rows y and y + 8 together. The arithmetic is the
-// generic reference's: 32-bit sums of 16-bit products, shifted and packed.
+// row per register, AVX2 rows y and y + 8 together, AVX-512 rows y, y + 2,
+// y + 4 and y + 6. The arithmetic is the generic reference's: 32-bit sums of
+// 16-bit products, shifted and packed.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +45,7 @@ struct RgbLanes {
                    Ops::Shuffle8(p2, Ops::Mask(masks.piece[2])));
   }
 
-  static Planes16 LoadRow(const uint8_t* row, std::ptrdiff_t laneStride) {
+  [[gnu::always_inline]] static Planes16 LoadRow(const uint8_t* row, std::ptrdiff_t laneStride) {
     const V p0 = Ops::LoadLanes(row, laneStride), p1 = Ops::LoadLanes(row + 16, laneStride),
             p2 = Ops::LoadLanes(row + 32, laneStride);
     const V b = Channel(p0, p1, p2, kBlueMasks), g = Channel(p0, p1, p2, kGreenMasks),
@@ -69,31 +70,39 @@ struct RgbLanes {
   static V Luma(V r, V g, V b) {
     return Ops::Sub16(Weighted(r, g, b, kYR, kYG, kYB, kYRound, 15), Ops::Set1Epi16(128));
   }
-  static void StoreLuma(const Planes16& p, int16_t* left, int16_t* right) {
-    Ops::StoreLanes(left, 2 * kBlockSize, Luma(p.r[0], p.g[0], p.b[0]));
-    Ops::StoreLanes(right, 2 * kBlockSize, Luma(p.r[1], p.g[1], p.b[1]));
+  static void StoreLuma(const Planes16& p, int16_t* left, int16_t* right, std::ptrdiff_t laneStride) {
+    Ops::StoreLanes(left, laneStride, Luma(p.r[0], p.g[0], p.b[0]));
+    Ops::StoreLanes(right, laneStride, Luma(p.r[1], p.g[1], p.b[1]));
   }
   // Sums over 2x2 groups: the two rows added, then neighbouring pixels.
   static V PairSums(const V top[2], const V bottom[2]) {
     return Ops::HAdd16(Ops::Add16(top[0], bottom[0]), Ops::Add16(top[1], bottom[1]));
   }
 
+  // Lane l of step p carries image rows kStepRows p + kLaneRows l and the
+  // row below it: neighbouring lanes stay within one block's rows for four
+  // lanes (so a lane's luma and chroma rows lie a fixed distance apart) and
+  // fill both block rows for two.
+  static constexpr int kLaneRows = Ops::kLanes == 4 ? 2 : 8;
+  static constexpr int kStepRows = Ops::kLanes == 4 ? 8 : 2;
+  static constexpr int kSteps = 8 / Ops::kLanes;
+  static constexpr std::ptrdiff_t LumaOffset(int row) { return (row / 8) * 2 * kBlockSize + (row % 8) * 8; }
+
   static void Convert(const uint8_t* src, std::ptrdiff_t step, int16_t blocks[kMcuBlocks * kBlockSize]) {
-    constexpr int kPairs = 8 / Ops::kLanes;
-    // Lane l carries rows 8 l + 2 p and 8 l + 2 p + 1, chroma row 4 l + p.
-    const std::ptrdiff_t laneStride = 8 * step;
-    for (int p = 0; p < kPairs; ++p) {
-      const int row = 2 * p;
+    const std::ptrdiff_t laneStride = kLaneRows * step;
+    constexpr std::ptrdiff_t kLumaLaneStride = LumaOffset(kLaneRows), kChromaLaneStride = kLaneRows / 2 * 8;
+    for (int p = 0; p < kSteps; ++p) {
+      const int row = kStepRows * p;
       const Planes16 top = LoadRow(src + row * step, laneStride), bottom = LoadRow(src + (row + 1) * step, laneStride);
-      int16_t* luma = blocks + (row / 8) * 2 * kBlockSize + (row % 8) * 8;
-      StoreLuma(top, luma, luma + kBlockSize);
-      StoreLuma(bottom, luma + 8, luma + kBlockSize + 8);
+      int16_t* luma = blocks + LumaOffset(row);
+      StoreLuma(top, luma, luma + kBlockSize, kLumaLaneStride);
+      StoreLuma(bottom, luma + 8, luma + kBlockSize + 8, kLumaLaneStride);
 
       const V sumB = PairSums(top.b, bottom.b), sumG = PairSums(top.g, bottom.g), sumR = PairSums(top.r, bottom.r);
       const V cb = Weighted(sumR, sumG, sumB, kCbR, kCbG, kCbB, kChromaRound, 16);
       const V cr = Weighted(sumR, sumG, sumB, kCrR, kCrG, kCrB, kChromaRound, 16);
-      Ops::StoreLanes(blocks + 4 * kBlockSize + 8 * p, 32, cb);
-      Ops::StoreLanes(blocks + 5 * kBlockSize + 8 * p, 32, cr);
+      Ops::StoreLanes(blocks + 4 * kBlockSize + row / 2 * 8, kChromaLaneStride, cb);
+      Ops::StoreLanes(blocks + 5 * kBlockSize + row / 2 * 8, kChromaLaneStride, cr);
     }
   }
 };

@@ -58,7 +58,7 @@ void SamplesToBlockSse2(const uint8_t* src, std::ptrdiff_t step, int16_t block[k
 }  // namespace
 
 void UpgradeEncSse2(EncKernels& table) {
-  table.fdctQuantizeMcu = FdctQuantizeMcuSse2;
+  table.fdctQuantizeMcus = EachMcu<FdctQuantizeMcuSse2>;
   table.samplesToBlock = SamplesToBlockSse2;
 }
 

@@ -55,7 +55,7 @@ void FdctQuantizeMcuSsse3(int16_t blocks[kMcuBlocks * kBlockSize], const QuantDi
 
 void UpgradeEncSsse3(EncKernels& table) {
   table.rgbToMcu = RgbLanes<Ssse3BlockOps>::Convert;
-  table.fdctQuantizeMcu = FdctQuantizeMcuSsse3;
+  table.fdctQuantizeMcus = EachMcu<FdctQuantizeMcuSsse3>;
 }
 
 }  // namespace rastrum
