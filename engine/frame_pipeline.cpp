@@ -130,23 +130,28 @@ const uint8_t* FramePipeline::ScaledSource(int32_t tw, int32_t th) {
 }
 
 int32_t FramePipeline::Produce(int32_t tw, int32_t th, int32_t format, int32_t quality) {
+  frame_ = output_.data();
   if (captureWidth_ < 1 || tw < 1 || th < 1) return 0;
-  if (!GrowTo(output_, Rgb888Bytes(tw, th))) return 0;
   const FrameReuse::Kind kind{tw, th, format, quality};
-  if (const FrameReuse::Frame* kept = reuse_.Find(kind)) return Resend(*kept, format);
+  if (const FrameReuse::Frame* kept = reuse_.Find(kind)) {
+    const int32_t length = Send(*kept, format);
+    if (format == FrameJpeg && dumps_ != nullptr) dumps_->DumpJpeg(frame_, length);
+    return length;
+  }
+  const bool room = GrowTo(output_, Rgb888Bytes(tw, th));
+  frame_ = output_.data();
+  if (!room) return 0;
   const int32_t length = MakeFrame(tw, th, format, quality);
-  if (length > 0) reuse_.Keep(kind, output_.data(), length, format == FrameJpeg ? lastQuality_ : 0);
-  return length;
+  if (length <= 0) return length;
+  // The frame's buffer moves into the kept frame; O gets the one kept before.
+  const FrameReuse::Frame* kept = reuse_.Keep(kind, output_, length, format == FrameJpeg ? lastQuality_ : 0);
+  return kept == nullptr ? length : Send(*kept, format);
 }
 
-int32_t FramePipeline::Resend(const FrameReuse::Frame& kept, int32_t format) {
-  std::memcpy(output_.data(), kept.bytes.data(), kept.bytes.size());
-  const auto length = static_cast<int32_t>(kept.bytes.size());
-  if (format == FrameJpeg) {
-    lastQuality_ = kept.quality;
-    if (dumps_ != nullptr) dumps_->DumpJpeg(output_.data(), length);
-  }
-  return length;
+int32_t FramePipeline::Send(const FrameReuse::Frame& kept, int32_t format) {
+  frame_ = kept.bytes.data();
+  if (format == FrameJpeg) lastQuality_ = kept.quality;
+  return kept.length;
 }
 
 int32_t FramePipeline::MakeFrame(int32_t tw, int32_t th, int32_t format, int32_t quality) {

@@ -39,7 +39,7 @@ class FramePipeline {
   // quality is given again: the same bytes, without scaling or encoding.
   int32_t Produce(int32_t tw, int32_t th, int32_t format, int32_t quality);
 
-  const uint8_t* Output() const { return output_.data(); }
+  const uint8_t* Output() const { return frame_; }
   // The quality of the last JPEG produced.
   int32_t LastQuality() const { return lastQuality_; }
 
@@ -54,13 +54,15 @@ class FramePipeline {
   int32_t PackYuv420(const uint8_t* source, int32_t tw, int32_t th);
   int32_t PackYuv422(const uint8_t* source, int32_t tw, int32_t th);
   int32_t MakeFrame(int32_t tw, int32_t th, int32_t format, int32_t quality);
-  int32_t Resend(const FrameReuse::Frame& kept, int32_t format);
+  // Makes `kept` the output; its length.
+  int32_t Send(const FrameReuse::Frame& kept, int32_t format);
 
   const CodecApi& codec_;
   FrameDumps* dumps_;
   std::vector<uint8_t> capture_;  // B: the grabbed image, step 3 * width
   std::vector<uint8_t> previousCapture_;  // the last frame's B, to tell a still desktop
-  std::vector<uint8_t> output_;   // O: the frame to send
+  std::vector<uint8_t> output_;   // O: where the next frame is made
+  const uint8_t* frame_ = nullptr;  // the frame to send: in O or a kept frame
   std::vector<uint8_t> scratch_;  // S: the scaled image, then the YCbCr intermediate
   std::vector<uint8_t> planar_;   // P: full-size Y, Cb and Cr planes
   int32_t captureWidth_ = 0;

@@ -23,17 +23,22 @@ const FrameReuse::Frame* FrameReuse::Find(const Kind& kind) {
   return entry->capture == capture_ ? &entry->frame : nullptr;
 }
 
-void FrameReuse::Keep(const Kind& kind, const uint8_t* bytes, int32_t length, int32_t quality) {
-  try {
-    Entry* entry = EntryFor(kind);
-    if (entry == nullptr) entry = &entries_.emplace_back(Entry{kind, capture_, true, {}});
-    entry->capture = capture_;
-    entry->asked = true;
-    entry->frame.bytes.assign(bytes, bytes + length);
-    entry->frame.quality = quality;
-  } catch (const std::bad_alloc&) {
-    std::erase_if(entries_, [&](const Entry& e) { return e.kind == kind; });
+const FrameReuse::Frame* FrameReuse::Keep(const Kind& kind, std::vector<uint8_t>& buffer, int32_t length,
+                                          int32_t quality) {
+  Entry* entry = EntryFor(kind);
+  if (entry == nullptr) {
+    try {
+      entry = &entries_.emplace_back(Entry{kind, capture_, true, {}});
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
+  entry->capture = capture_;
+  entry->asked = true;
+  entry->frame.bytes.swap(buffer);
+  entry->frame.length = length;
+  entry->frame.quality = quality;
+  return &entry->frame;
 }
 
 }  // namespace vexa

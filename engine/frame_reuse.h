@@ -16,7 +16,8 @@ class FrameReuse {
     bool operator==(const Kind&) const = default;
   };
   struct Frame {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // the frame's buffer; its first `length` bytes are the frame
+    int32_t length = 0;
     int32_t quality = 0;  // of the JPEG kept; 0 for raw frames
   };
 
@@ -28,9 +29,12 @@ class FrameReuse {
   // The frame kept for `kind` when it was made from the current capture, else null.
   const Frame* Find(const Kind& kind);
 
-  // Keeps a copy of the frame just produced for `kind` from the current
-  // capture; when there is no memory for it the kind is just not kept.
-  void Keep(const Kind& kind, const uint8_t* bytes, int32_t length, int32_t quality);
+  // Keeps the frame just produced for `kind` from the current capture by
+  // taking its buffer, whose first `length` bytes are the frame, and gives
+  // back the buffer of the frame kept before (empty the first time): frames
+  // of a desktop that changes are made without a copy. The kept frame, or
+  // null when there is no memory to keep it (then `buffer` is left as it was).
+  const Frame* Keep(const Kind& kind, std::vector<uint8_t>& buffer, int32_t length, int32_t quality);
 
  private:
   struct Entry {

@@ -189,6 +189,26 @@ TEST_F(FramePipelineTest, AStillDesktopSendsTheLastFrameAgainWithoutEncoding) {
   EXPECT_EQ(fake.Calls().back().name, "SwapC4ToC3");
 }
 
+// Each target keeps its own last frame: frames made for one are never sent
+// for another, whether made afresh or sent again.
+TEST_F(FramePipelineTest, EachTargetOfAStillDesktopGetsItsOwnFrameAgain) {
+  const auto frame = [&](int32_t w, int32_t h, int32_t format) {
+    const int32_t length = pipeline.Produce(w, h, format, 90);
+    return std::vector<uint8_t>(pipeline.Output(), pipeline.Output() + length);
+  };
+  for (uint8_t first : {0x10, 0x40}) {
+    CaptureDesktop(96, 64, first);
+    const std::vector<uint8_t> jpeg = frame(32, 24, FrameJpeg), raw = frame(48, 32, FrameYuv422Interleaved);
+    ASSERT_EQ(jpeg, std::vector<uint8_t>(1000, 90));
+    ASSERT_EQ(raw.size(), 2u * 48 * 32);
+    for (int still = 0; still < 3; ++still) {
+      CaptureDesktop(96, 64, first);
+      EXPECT_EQ(frame(48, 32, FrameYuv422Interleaved), raw);
+      EXPECT_EQ(frame(32, 24, FrameJpeg), jpeg);
+    }
+  }
+}
+
 TEST_F(FramePipelineTest, AChangeIsFoundWhereverItIsAfterOneElsewhere) {
   // The comparison starts where the last change was; one above it must show too.
   CaptureDesktop(64, 48, 0x10, 0x11);
