@@ -167,7 +167,7 @@ class ScanDecoder {
   const int32_t scale_, edge_;
   const DecKernels& kernels_;
   int32_t predictors_[3] = {0, 0, 0};
-  alignas(32) int16_t coefficients_[64];
+  alignas(32) int16_t coefficients_[kScratchSlot + 1];
 };
 
 }  // namespace

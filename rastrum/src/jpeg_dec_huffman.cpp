@@ -1,6 +1,7 @@
 #include "jpeg_dec_huffman.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "jpeg_dec_zigzag.h"
@@ -19,6 +20,15 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
   std::memcpy(&v, p, sizeof v);
   return __builtin_bswap64(v);
 }
+
+// A block's positions in kZigzagToBlock order, then the scratch slot for every
+// position a run can reach past the block: up to 63 + 15 for a run too long,
+// up to 63 + kEndOfBlockRun for an end of block.
+constexpr auto kZigzagToSlot = [] {
+  std::array<uint8_t, 64 + kEndOfBlockRun> slot{};
+  for (int k = 0; k < 64 + kEndOfBlockRun; ++k) slot[k] = k < 64 ? kZigzagToBlock[k] : kScratchSlot;
+  return slot;
+}();
 
 // Sign extension of a magnitude category's bits (T.81 F.12), without a
 // branch: signs are random.
@@ -47,23 +57,24 @@ struct LocalBits {
     reader.count = count;
     reader.cursor = cursor;
   }
-  // Tops the buffer up before every symbol while the next eight bytes hold no
-  // 0xFF (no stuffing, no marker), whatever the last code took: whether a
-  // refill is due depends on the data and would be mispredicted. The bits past
-  // `count` then hold the data that follows, so the next top-up ORs in the
-  // same values there.
+  // Tops the buffer up before every symbol pair with the bytes before the
+  // first 0xFF among the next eight (no stuffing to remove, no marker), as
+  // many as fit. Without a branch on whether there is one: that depends on the
+  // data and would be mispredicted. The bits past `count` then hold the data
+  // that follows, so the next top-up ORs in the same values there.
   void Ensure() {
     if (reinterpret_cast<uintptr_t>(cursor) <= wordEnd) {
       const uint64_t next = LoadBigEndian64(cursor);
-      const uint64_t ff = FfByteFlags(next);
-      if (ff == 0) {
+      // With no 0xFF the low bit stands in for one in the last byte, which
+      // does not fit anyway.
+      const uint64_t ff0 = FfByteFlags(next);
+      if (ff0 == 0) {
         bits |= next >> count;
         cursor += (63 - count) >> 3;
         count |= 56;
         return;
       }
-      // The bytes before the first flagged one need no unstuffing; the
-      // bytewise refill below starts at the 0xFF only if they do not suffice.
+      const uint64_t ff = ff0;
       const int32_t bytes = std::min(__builtin_clzll(ff) >> 3, (63 - count) >> 3);
       bits |= (next & ~(~0ull >> (8 * bytes))) >> count;
       cursor += bytes;
@@ -112,7 +123,9 @@ int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTa
   const int32_t spare = kLookaheadBits - length;
   if (size == 0 && (dcTable || run == 15))  // DC difference 0, or 16 zeros
     return run << 8 | length;
-  if (size == 0 || length + size > kLookaheadBits) return symbol << 16 | kSlowEntry | length;
+  // Any other run without a magnitude ends the block.
+  if (size == 0) return kEndOfBlockRun << 8 | length;
+  if (length + size > kLookaheadBits) return symbol << 16 | kSlowEntry | length;
   const int32_t value = Extend(extra >> (spare - size), size);
   return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 8 | (length + size);
 }
@@ -199,43 +212,51 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
   predictor = static_cast<int16_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(diff));
   coefficients[0] = static_cast<int16_t>(predictor);
 
+  // Every coefficient is written, a zero run past the block's end or an end
+  // of block included (they land in the scratch slot), and k checked once
+  // the loop is left: no branch per coefficient on whether the run fits.
   int32_t k = 1;
-  while (k < 64) {
+  for (;;) {
     r.Ensure();
     entry = ac.fast[r.Peek()];
     if (!(entry & kSlowEntry)) {
       // A plain entry takes at most kLookaheadBits, so one more symbol of any
       // length follows without a refill.
       r.Consume(entry & 63);
-      k += (entry >> 8) & 15;
-      if (k > 63) return r.Corrupt();
-      coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(entry >> 16);
-      if (++k == 64) break;
+      k += (entry >> 8) & 255;
+      coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(entry >> 16);
+      if (++k >= 64) break;
       entry = ac.fast[r.Peek()];
-    }
-    int32_t value;
-    if (entry & kSlowEntry) {
-      if (entry & kLongCode) entry = r.LookUpLong(ac);
-      if (entry == 0) return r.Corrupt();
-      r.Consume(entry & 63);
-      const int32_t symbol = entry >> 16, size = symbol & 15;
-      if (size == 0) {
-        if (symbol >> 4 != 15) break;  // end of block
-        k += 16;
+      if (!(entry & kSlowEntry)) {
+        r.Consume(entry & 63);
+        k += (entry >> 8) & 255;
+        coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(entry >> 16);
+        if (++k >= 64) break;
         continue;
       }
-      k += symbol >> 4;
-      value = Extend(r.Take(size), size);
-    } else {
-      r.Consume(entry & 63);
-      k += (entry >> 8) & 15;
-      value = entry >> 16;
     }
-    if (k > 63) return r.Corrupt();
-    coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(value);
-    ++k;
+    if (entry & kLongCode) entry = r.LookUpLong(ac);
+    if (entry == 0) return r.Corrupt();
+    r.Consume(entry & 63);
+    const int32_t symbol = entry >> 16, run = symbol >> 4, size = symbol & 15;
+    if (size == 0) {
+      if (run != 15) {
+        k += kEndOfBlockRun + 1;
+        break;
+      }
+      k += 16;
+    } else {
+      k += run;
+      coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(Extend(r.Take(size), size));
+      ++k;
+    }
+    if (k >= 64) break;
   }
   r.Store();
+  if (k > 64) {
+    if (k <= kEndOfBlockRun) return r.Corrupt();  // a run past the block
+    k -= kEndOfBlockRun + 1;
+  }
   return reader.Overrun() ? kBlockTruncated : k;
 }
 

@@ -9,14 +9,18 @@ namespace rastrum {
 inline constexpr int kLookaheadBits = 10;
 
 // A lookahead entry. Bits 0..5: how many bits to consume. A plain entry (the
-// common case: a code whose magnitude bits also fit in the lookahead, or a
-// run of 16 zeros) has the zero run before the coefficient in bits 8..11 and
-// its value in bits 16..31, and consumes code and magnitude together. An entry
-// with kSlowEntry set has the symbol in bits 16..23 and consumes the code only:
-// an end of block, or magnitude bits past the lookahead. With kLongCode also
-// set, the code itself is longer than the lookahead.
+// common case: a code whose magnitude bits also fit in the lookahead, a run
+// of 16 zeros, or an end of block) has the zero run before the coefficient in
+// bits 8..15 (kEndOfBlockRun for an end of block) and its value in bits
+// 16..31, and consumes code and magnitude together. An entry with kSlowEntry
+// set has the symbol in bits 16..23 and consumes the code only: its magnitude
+// bits reach past the lookahead. With kLongCode also set, the code itself is
+// longer than the lookahead.
 inline constexpr int32_t kSlowEntry = 1 << 6;
 inline constexpr int32_t kLongCode = 1 << 7;
+// Takes the zig-zag position past any a block can reach, so that the end of
+// block needs no branch of its own.
+inline constexpr int32_t kEndOfBlockRun = 128;
 
 struct HuffmanTable {
   int32_t fast[1 << kLookaheadBits];
@@ -58,8 +62,12 @@ struct BitReader {
 inline constexpr int32_t kBlockCorrupt = -1;
 inline constexpr int32_t kBlockTruncated = -2;
 
-// Decodes one block into coefficients (kZigzagToBlock order, all zero on entry),
-// updating the DC predictor. Returns the zig-zag position where the block
+// Where DecodeBlock writes what lies past the block: coefficient buffers hold
+// this one slot more than the block, whatever it holds is never read.
+inline constexpr int32_t kScratchSlot = 64;
+
+// Decodes one block into coefficients (kZigzagToBlock order, all zero on entry
+// but the scratch slot), updating the DC predictor. Returns the zig-zag position where the block
 // ended (1 when it has only DC), kBlockCorrupt for a code the tables do not
 // hold or a coefficient past the block, kBlockTruncated when the data ran out.
 int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
