@@ -134,6 +134,7 @@ class ScanDecoder {
         }
       }
     }
+    if (waiting_) Transform(pending_, pendingLow_);
     return RASTRUM_CODEC_OK;
   }
 
@@ -141,33 +142,56 @@ class ScanDecoder {
   int32_t Block(int component, uint8_t* dst, int32_t step) {
     const HuffmanTable& dc = c_.huffTable[c_.dcSlot[component]];
     const HuffmanTable& ac = c_.huffTable[c_.acSlot[component]];
-    const int32_t end = DecodeBlock(c_.reader, dc, ac, predictors_[component], coefficients_);
+    int16_t* coefficients = coefficients_[current_];
+    const int32_t end = DecodeBlock(c_.reader, dc, ac, predictors_[component], coefficients);
     if (end == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
     if (end < 0) return RASTRUM_CODEC_FAILED;
     const bool dcOnly = end == 1;
     const float* dequant = c_.dequant[component];
     if (dcOnly || scale_ == 3) {
       // A block's mean is its DC term alone.
-      FillSquare(dst, step, edge_, DcSample(coefficients_[0], dequant));
+      FillSquare(dst, step, edge_, DcSample(coefficients[0], dequant));
       if (dcOnly)
-        coefficients_[0] = 0;
+        coefficients[0] = 0;
       else
-        std::memset(coefficients_, 0, sizeof coefficients_);
+        std::memset(coefficients, 0, sizeof coefficients_[0]);
     } else if (scale_ == 0) {
-      (end <= kLowEnd ? kernels_.idct8x8Low : kernels_.idct8x8)(coefficients_, dequant, dst, step);
+      // Transformed once the next such block is decoded: the transform's
+      // vector loads then find the decoder's scattered stores written back
+      // instead of waiting for them.
+      if (waiting_) Transform(pending_, pendingLow_);
+      pending_ = {coefficients, dequant, dst, step};
+      pendingLow_ = end <= kLowEnd;
+      waiting_ = true;
+      current_ ^= 1;
     } else if (scale_ == 1) {
-      kernels_.idct4x4(coefficients_, dequant, dst, step);
+      kernels_.idct4x4(coefficients, dequant, dst, step);
     } else {
-      kernels_.idct2x2(coefficients_, dequant, dst, step);
+      kernels_.idct2x2(coefficients, dequant, dst, step);
     }
     return RASTRUM_CODEC_OK;
+  }
+
+  struct Pending {
+    int16_t* coefficients;
+    const float* dequant;
+    uint8_t* dst;
+    int32_t step;
+  };
+
+  void Transform(const Pending& block, bool low) {
+    (low ? kernels_.idct8x8Low : kernels_.idct8x8)(block.coefficients, block.dequant, block.dst, block.step);
   }
 
   JpegDecContext& c_;
   const int32_t scale_, edge_;
   const DecKernels& kernels_;
   int32_t predictors_[3] = {0, 0, 0};
-  alignas(32) int16_t coefficients_[kScratchSlot + 1];
+  // Two coefficient buffers: one may hold a block waiting for its transform.
+  alignas(32) int16_t coefficients_[2][kScratchSlot + 1];
+  int current_ = 0;
+  bool waiting_ = false, pendingLow_ = false;
+  Pending pending_{};
 };
 
 }  // namespace
