@@ -91,7 +91,9 @@ struct LocalBits {
   // The result for a code or run the block cannot hold: zero padding past the
   // data's end decodes as the table's first symbol, so once the block has used
   // padding the fault is the data ending early, not the data.
-  int32_t Corrupt() const { return count < reader.padding ? kBlockTruncated : kBlockCorrupt; }
+  int32_t Corrupt() const { return Overrun() ? kBlockTruncated : kBlockCorrupt; }
+  // True when a block used padding: the data ended before it did.
+  bool Overrun() const { return count < reader.padding; }
   void Consume(int32_t n) {
     bits <<= n;
     count -= n;
@@ -192,9 +194,11 @@ void BitReader::Refill() {
   }
 }
 
-int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
-                    int16_t* coefficients) {
-  LocalBits r(reader);
+namespace {
+
+// One block: the position where it ended, or kBlockCorrupt / kBlockTruncated.
+inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
+                           int16_t* coefficients) {
   r.Ensure();
   int32_t entry = dc.fast[r.Peek()];
   int32_t diff;
@@ -252,12 +256,24 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
     }
     if (k >= 64) break;
   }
-  r.Store();
   if (k > 64) {
     if (k <= kEndOfBlockRun) return r.Corrupt();  // a run past the block
     k -= kEndOfBlockRun + 1;
   }
-  return reader.Overrun() ? kBlockTruncated : k;
+  return r.Overrun() ? kBlockTruncated : k;
+}
+
+}  // namespace
+
+int32_t DecodeMcu(BitReader& reader, McuBlock* blocks, int32_t count) {
+  LocalBits r(reader);
+  for (int32_t i = 0; i < count; ++i) {
+    McuBlock& b = blocks[i];
+    b.end = DecodeBlock(r, *b.dc, *b.ac, *b.predictor, b.coefficients);
+    if (b.end < 0) return b.end;
+  }
+  r.Store();
+  return 0;
 }
 
 }  // namespace rastrum

@@ -55,22 +55,31 @@ struct BitReader {
   void Reset();
   // Makes at least 57 bits available, padding past a marker or the end.
   void Refill();
-  // True when a block used padding: the data ended before it did.
-  bool Overrun() const { return count < padding; }
 };
+
+// Where the decoder writes what lies past a block: coefficient buffers hold
+// this one slot more than the block, whatever it holds is never read.
+inline constexpr int32_t kScratchSlot = 64;
 
 inline constexpr int32_t kBlockCorrupt = -1;
 inline constexpr int32_t kBlockTruncated = -2;
 
-// Where DecodeBlock writes what lies past the block: coefficient buffers hold
-// this one slot more than the block, whatever it holds is never read.
-inline constexpr int32_t kScratchSlot = 64;
+// One block of an MCU: its tables, its component's DC predictor, and its
+// coefficients (kZigzagToBlock order, all zero on entry but the scratch slot).
+struct McuBlock {
+  const HuffmanTable* dc;
+  const HuffmanTable* ac;
+  int32_t* predictor;
+  int16_t* coefficients;
+  // Set by DecodeMcu: the zig-zag position where the block ended (1 when it
+  // has only DC).
+  int32_t end;
+};
 
-// Decodes one block into coefficients (kZigzagToBlock order, all zero on entry
-// but the scratch slot), updating the DC predictor. Returns the zig-zag position where the block
-// ended (1 when it has only DC), kBlockCorrupt for a code the tables do not
-// hold or a coefficient past the block, kBlockTruncated when the data ran out.
-int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
-                    int16_t* coefficients);
+// Decodes the blocks of one MCU in turn, the reader's position kept in
+// registers throughout. 0, or for the first block that fails kBlockCorrupt
+// (a code the tables do not hold or a coefficient past the block) or
+// kBlockTruncated (the data ran out).
+int32_t DecodeMcu(BitReader& reader, McuBlock* blocks, int32_t count);
 
 }  // namespace rastrum
