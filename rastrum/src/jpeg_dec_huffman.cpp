@@ -12,8 +12,9 @@ namespace {
 
 // The most bits a symbol takes: a 16-bit code and 15 magnitude bits.
 constexpr int32_t kSymbolBits = 31;
-// Refill keeps at least this many bits: a lookahead-sized symbol and then any other.
-constexpr int32_t kPairBits = kLookaheadBits + kSymbolBits;
+// Refill keeps at least this many bits: two lookahead-sized symbols and then
+// any other.
+constexpr int32_t kRefillBits = 2 * kLookaheadBits + kSymbolBits;
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t v;
@@ -80,7 +81,7 @@ struct LocalBits {
       cursor += bytes;
       count += 8 * bytes;
     }
-    if (count >= kPairBits) return;
+    if (count >= kRefillBits) return;
     Store();
     reader.Refill();
     bits = reader.bits;
@@ -196,6 +197,14 @@ void BitReader::Refill() {
 
 namespace {
 
+// Decodes a plain AC entry's symbol; true once the block is full.
+inline bool TakePlain(LocalBits& r, int32_t entry, int32_t& k, int16_t* coefficients) {
+  r.Consume(entry & 63);
+  k += (entry >> 8) & 255;
+  coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(entry >> 16);
+  return ++k >= 64;
+}
+
 // One block: the position where it ended, or kBlockCorrupt / kBlockTruncated.
 inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
                            int16_t* coefficients) {
@@ -222,21 +231,19 @@ inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTa
   int32_t k = 1;
   for (;;) {
     r.Ensure();
+    // Plain entries take at most kLookaheadBits each: after two of them a
+    // third symbol of any length still finds its bits without a refill.
     entry = ac.fast[r.Peek()];
     if (!(entry & kSlowEntry)) {
-      // A plain entry takes at most kLookaheadBits, so one more symbol of any
-      // length follows without a refill.
-      r.Consume(entry & 63);
-      k += (entry >> 8) & 255;
-      coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(entry >> 16);
-      if (++k >= 64) break;
+      if (TakePlain(r, entry, k, coefficients)) break;
       entry = ac.fast[r.Peek()];
       if (!(entry & kSlowEntry)) {
-        r.Consume(entry & 63);
-        k += (entry >> 8) & 255;
-        coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(entry >> 16);
-        if (++k >= 64) break;
-        continue;
+        if (TakePlain(r, entry, k, coefficients)) break;
+        entry = ac.fast[r.Peek()];
+        if (!(entry & kSlowEntry)) {
+          if (TakePlain(r, entry, k, coefficients)) break;
+          continue;
+        }
       }
     }
     if (entry & kLongCode) entry = r.LookUpLong(ac);
