@@ -159,8 +159,11 @@ class ScanDecoder {
   }
 
  private:
-  // Luma blocks of the largest sampling factors, then Cb and Cr.
+  // Four luma blocks at most (2×2 sampling), then Cb and Cr.
   static constexpr int32_t kMaxMcuBlocks = 6;
+  // A block's coefficients and the decoder's scratch slot, rounded up to a
+  // multiple of 16 so that every buffer stays 32-byte aligned.
+  static constexpr int32_t kBufferLength = (kScratchSlot + 1 + 15) & ~15;
 
   // A decoded block's samples; its coefficients are left zero.
   void Output(const McuBlock& block, const float* dequant, uint8_t* dst, int32_t step) {
@@ -189,9 +192,7 @@ class ScanDecoder {
   int32_t blockCount_;
   int component_[kMaxMcuBlocks];
   McuBlock blocks_[kMaxMcuBlocks];
-  // One buffer per block of the MCU, each with the decoder's scratch slot;
-  // rows of 80 keep every buffer 32-byte aligned.
-  alignas(32) int16_t coefficients_[kMaxMcuBlocks][80];
+  alignas(32) int16_t coefficients_[kMaxMcuBlocks][kBufferLength];
 };
 
 }  // namespace

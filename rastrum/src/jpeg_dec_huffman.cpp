@@ -58,24 +58,23 @@ struct LocalBits {
     reader.count = count;
     reader.cursor = cursor;
   }
-  // Tops the buffer up before every symbol pair with the bytes before the
-  // first 0xFF among the next eight (no stuffing to remove, no marker), as
-  // many as fit. Without a branch on whether there is one: that depends on the
-  // data and would be mispredicted. The bits past `count` then hold the data
-  // that follows, so the next top-up ORs in the same values there.
+  // Tops the buffer up before every few symbols while the next eight bytes
+  // hold no 0xFF (no stuffing, no marker), whatever the last codes took:
+  // whether a refill is due depends on the data and would be mispredicted. The
+  // bits past `count` then hold the data that follows, so the next top-up ORs
+  // in the same values there.
   void Ensure() {
     if (reinterpret_cast<uintptr_t>(cursor) <= wordEnd) {
       const uint64_t next = LoadBigEndian64(cursor);
-      // With no 0xFF the low bit stands in for one in the last byte, which
-      // does not fit anyway.
-      const uint64_t ff0 = FfByteFlags(next);
-      if (ff0 == 0) {
+      const uint64_t ff = FfByteFlags(next);
+      if (ff == 0) {
         bits |= next >> count;
         cursor += (63 - count) >> 3;
         count |= 56;
         return;
       }
-      const uint64_t ff = ff0;
+      // The bytes before the first flagged one need no unstuffing; the
+      // bytewise refill below starts at the 0xFF only if they do not suffice.
       const int32_t bytes = std::min(__builtin_clzll(ff) >> 3, (63 - count) >> 3);
       bits |= (next & ~(~0ull >> (8 * bytes))) >> count;
       cursor += bytes;
