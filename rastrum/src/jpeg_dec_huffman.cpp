@@ -135,6 +135,11 @@ int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTa
 }  // namespace
 
 bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable, HuffmanTable& table) {
+  const int32_t kind = dcTable ? 2 : 1;
+  if (table.built == kind && std::memcmp(table.sourceBits, bits, sizeof table.sourceBits) == 0 &&
+      std::memcmp(table.values, values, static_cast<size_t>(table.valueCount)) == 0)
+    return true;
+  table.built = 0;
   for (int32_t& entry : table.fast) entry = kSlowEntry | kLongCode;
   int32_t code = 0, index = 0;
   for (int32_t length = 1; length <= 16; ++length) {
@@ -156,6 +161,8 @@ bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable,
   }
   table.valueCount = index;
   std::memcpy(table.values, values, static_cast<size_t>(index));
+  std::memcpy(table.sourceBits, bits, sizeof table.sourceBits);
+  table.built = kind;
   return true;
 }
 

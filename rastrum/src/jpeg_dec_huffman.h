@@ -32,11 +32,16 @@ struct HuffmanTable {
   int32_t valueOffset[17];
   int32_t valueCount;
   uint8_t values[256];
+  // What the table was built from, so that the same BITS, HUFFVAL and class
+  // are not built again: a device's frames all carry the same tables.
+  uint8_t sourceBits[16];
+  int32_t built;  // 0 while not built, else 1 for an AC table, 2 for a DC one
 };
 
-// Builds a decoding table from BITS and HUFFVAL. False when the counts
-// oversubscribe some code length, or for a DC table with a magnitude category
-// above 15.
+// Builds a decoding table from BITS and HUFFVAL, unless it was last built from
+// the same ones (a zero-initialised table counts as never built). False when
+// the counts oversubscribe some code length, or for a DC table with a
+// magnitude category above 15.
 bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable, HuffmanTable& table);
 
 // Bits of entropy-coded data, most significant first, with byte stuffing
