@@ -107,6 +107,15 @@ class ScanDecoder {
  public:
   ScanDecoder(JpegDecContext& c, int32_t scale) : c_(c), scale_(scale), edge_(8 >> scale), kernels_(Dec()) {
     std::memset(coefficients_, 0, sizeof coefficients_);
+    // The blocks of an MCU: the luma blocks row by row, then Cb and Cr.
+    const int32_t lumaBlocks = c_.hFactor[0] * c_.vFactor[0];
+    blockCount_ = lumaBlocks + (c_.chromaPresent ? 2 : 0);
+    for (int32_t i = 0; i < blockCount_; ++i) {
+      const int component = i < lumaBlocks ? 0 : i - lumaBlocks + 1;
+      component_[i] = component;
+      blocks_[i] = {&c_.huffTable[c_.dcSlot[component]], &c_.huffTable[c_.acSlot[component]], &predictors_[component],
+                    coefficients_[i], 0};
+    }
   }
 
   int32_t Run() {
@@ -114,17 +123,29 @@ class ScanDecoder {
     const bool restarts = c_.restartSeen && c_.restartInterval > 0;  // interval 0 turns restarts off
     int32_t untilRestart = c_.restartInterval;
     c_.reader.Start(c_.cursor, c_.inputStart + c_.inputLength);
+    uint8_t* dst[kMaxMcuBlocks];
+    int32_t step[kMaxMcuBlocks];
     for (int32_t mcuY = 0; mcuY < c_.mcuRows; ++mcuY) {
       for (int32_t mcuX = 0; mcuX < c_.mcuColumns; ++mcuX) {
+        int32_t i = 0;
         for (int32_t by = 0; by < vMax; ++by)
-          for (int32_t bx = 0; bx < hMax; ++bx) {
-            uint8_t* dst = c_.yPlane + ((mcuY * vMax + by) * c_.yStep + (mcuX * hMax + bx)) * edge_;
-            if (int32_t status = Block(0, dst, c_.yStep)) return status;
+          for (int32_t bx = 0; bx < hMax; ++bx, ++i) {
+            dst[i] = c_.yPlane + ((mcuY * vMax + by) * c_.yStep + (mcuX * hMax + bx)) * edge_;
+            step[i] = c_.yStep;
           }
         if (c_.chromaPresent) {
-          if (int32_t status = Block(1, c_.cbPlane + (mcuY * c_.cbStep + mcuX) * edge_, c_.cbStep)) return status;
-          if (int32_t status = Block(2, c_.crPlane + (mcuY * c_.crStep + mcuX) * edge_, c_.crStep)) return status;
+          dst[i] = c_.cbPlane + (mcuY * c_.cbStep + mcuX) * edge_;
+          step[i++] = c_.cbStep;
+          dst[i] = c_.crPlane + (mcuY * c_.crStep + mcuX) * edge_;
+          step[i] = c_.crStep;
         }
+        // All of the MCU's entropy decoding first, then its transforms: they
+        // then find the decoder's scattered stores written back instead of
+        // waiting for them.
+        const int32_t status = DecodeMcu(c_.reader, blocks_, blockCount_);
+        if (status == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
+        if (status != 0) return RASTRUM_CODEC_FAILED;
+        for (int32_t b = 0; b < blockCount_; ++b) Output(blocks_[b], c_.dequant[component_[b]], dst[b], step[b]);
         const bool lastMcu = mcuY == c_.mcuRows - 1 && mcuX == c_.mcuColumns - 1;
         if (restarts && --untilRestart <= 0 && !lastMcu) {
           c_.reader.Reset();
@@ -138,36 +159,40 @@ class ScanDecoder {
   }
 
  private:
-  int32_t Block(int component, uint8_t* dst, int32_t step) {
-    const HuffmanTable& dc = c_.huffTable[c_.dcSlot[component]];
-    const HuffmanTable& ac = c_.huffTable[c_.acSlot[component]];
-    const int32_t end = DecodeBlock(c_.reader, dc, ac, predictors_[component], coefficients_);
-    if (end == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
-    if (end < 0) return RASTRUM_CODEC_FAILED;
-    const bool dcOnly = end == 1;
-    const float* dequant = c_.dequant[component];
+  // Four luma blocks at most (2×2 sampling), then Cb and Cr.
+  static constexpr int32_t kMaxMcuBlocks = 6;
+  // A block's coefficients and the decoder's scratch slot, rounded up to a
+  // multiple of 16 so that every buffer stays 32-byte aligned.
+  static constexpr int32_t kBufferLength = (kScratchSlot + 1 + 15) & ~15;
+
+  // A decoded block's samples; its coefficients are left zero.
+  void Output(const McuBlock& block, const float* dequant, uint8_t* dst, int32_t step) {
+    int16_t* coefficients = block.coefficients;
+    const bool dcOnly = block.end == 1;
     if (dcOnly || scale_ == 3) {
       // A block's mean is its DC term alone.
-      FillSquare(dst, step, edge_, DcSample(coefficients_[0], dequant));
+      FillSquare(dst, step, edge_, DcSample(coefficients[0], dequant));
       if (dcOnly)
-        coefficients_[0] = 0;
+        coefficients[0] = 0;
       else
-        std::memset(coefficients_, 0, sizeof coefficients_);
+        std::memset(coefficients, 0, 64 * sizeof *coefficients);
     } else if (scale_ == 0) {
-      (end <= kLowEnd ? kernels_.idct8x8Low : kernels_.idct8x8)(coefficients_, dequant, dst, step);
+      (block.end <= kLowEnd ? kernels_.idct8x8Low : kernels_.idct8x8)(coefficients, dequant, dst, step);
     } else if (scale_ == 1) {
-      kernels_.idct4x4(coefficients_, dequant, dst, step);
+      kernels_.idct4x4(coefficients, dequant, dst, step);
     } else {
-      kernels_.idct2x2(coefficients_, dequant, dst, step);
+      kernels_.idct2x2(coefficients, dequant, dst, step);
     }
-    return RASTRUM_CODEC_OK;
   }
 
   JpegDecContext& c_;
   const int32_t scale_, edge_;
   const DecKernels& kernels_;
   int32_t predictors_[3] = {0, 0, 0};
-  alignas(32) int16_t coefficients_[64];
+  int32_t blockCount_;
+  int component_[kMaxMcuBlocks];
+  McuBlock blocks_[kMaxMcuBlocks];
+  alignas(32) int16_t coefficients_[kMaxMcuBlocks][kBufferLength];
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "jpeg_dec_huffman.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "jpeg_dec_zigzag.h"
@@ -11,14 +12,24 @@ namespace {
 
 // The most bits a symbol takes: a 16-bit code and 15 magnitude bits.
 constexpr int32_t kSymbolBits = 31;
-// Refill keeps at least this many bits: a lookahead-sized symbol and then any other.
-constexpr int32_t kPairBits = kLookaheadBits + kSymbolBits;
+// Refill keeps at least this many bits: two lookahead-sized symbols and then
+// any other.
+constexpr int32_t kRefillBits = 2 * kLookaheadBits + kSymbolBits;
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return __builtin_bswap64(v);
 }
+
+// A block's positions in kZigzagToBlock order, then the scratch slot for every
+// position a run can reach past the block: up to 63 + 15 for a run too long,
+// up to 63 + kEndOfBlockRun for an end of block.
+constexpr auto kZigzagToSlot = [] {
+  std::array<uint8_t, 64 + kEndOfBlockRun> slot{};
+  for (int k = 0; k < 64 + kEndOfBlockRun; ++k) slot[k] = k < 64 ? kZigzagToBlock[k] : kScratchSlot;
+  return slot;
+}();
 
 // Sign extension of a magnitude category's bits (T.81 F.12), without a
 // branch: signs are random.
@@ -47,11 +58,11 @@ struct LocalBits {
     reader.count = count;
     reader.cursor = cursor;
   }
-  // Tops the buffer up before every symbol while the next eight bytes hold no
-  // 0xFF (no stuffing, no marker), whatever the last code took: whether a
-  // refill is due depends on the data and would be mispredicted. The bits past
-  // `count` then hold the data that follows, so the next top-up ORs in the
-  // same values there.
+  // Tops the buffer up before every few symbols while the next eight bytes
+  // hold no 0xFF (no stuffing, no marker), whatever the last codes took:
+  // whether a refill is due depends on the data and would be mispredicted. The
+  // bits past `count` then hold the data that follows, so the next top-up ORs
+  // in the same values there.
   void Ensure() {
     if (reinterpret_cast<uintptr_t>(cursor) <= wordEnd) {
       const uint64_t next = LoadBigEndian64(cursor);
@@ -69,7 +80,7 @@ struct LocalBits {
       cursor += bytes;
       count += 8 * bytes;
     }
-    if (count >= kPairBits) return;
+    if (count >= kRefillBits) return;
     Store();
     reader.Refill();
     bits = reader.bits;
@@ -80,7 +91,9 @@ struct LocalBits {
   // The result for a code or run the block cannot hold: zero padding past the
   // data's end decodes as the table's first symbol, so once the block has used
   // padding the fault is the data ending early, not the data.
-  int32_t Corrupt() const { return count < reader.padding ? kBlockTruncated : kBlockCorrupt; }
+  int32_t Corrupt() const { return Overrun() ? kBlockTruncated : kBlockCorrupt; }
+  // True when a block used padding: the data ended before it did.
+  bool Overrun() const { return count < reader.padding; }
   void Consume(int32_t n) {
     bits <<= n;
     count -= n;
@@ -112,7 +125,9 @@ int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTa
   const int32_t spare = kLookaheadBits - length;
   if (size == 0 && (dcTable || run == 15))  // DC difference 0, or 16 zeros
     return run << 8 | length;
-  if (size == 0 || length + size > kLookaheadBits) return symbol << 16 | kSlowEntry | length;
+  // Any other run without a magnitude ends the block.
+  if (size == 0) return kEndOfBlockRun << 8 | length;
+  if (length + size > kLookaheadBits) return symbol << 16 | kSlowEntry | length;
   const int32_t value = Extend(extra >> (spare - size), size);
   return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 8 | (length + size);
 }
@@ -120,6 +135,11 @@ int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTa
 }  // namespace
 
 bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable, HuffmanTable& table) {
+  const int32_t kind = dcTable ? 2 : 1;
+  if (table.built == kind && std::memcmp(table.sourceBits, bits, sizeof table.sourceBits) == 0 &&
+      std::memcmp(table.values, values, static_cast<size_t>(table.valueCount)) == 0)
+    return true;
+  table.built = 0;
   for (int32_t& entry : table.fast) entry = kSlowEntry | kLongCode;
   int32_t code = 0, index = 0;
   for (int32_t length = 1; length <= 16; ++length) {
@@ -141,6 +161,8 @@ bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable,
   }
   table.valueCount = index;
   std::memcpy(table.values, values, static_cast<size_t>(index));
+  std::memcpy(table.sourceBits, bits, sizeof table.sourceBits);
+  table.built = kind;
   return true;
 }
 
@@ -179,9 +201,19 @@ void BitReader::Refill() {
   }
 }
 
-int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
-                    int16_t* coefficients) {
-  LocalBits r(reader);
+namespace {
+
+// Decodes a plain AC entry's symbol; true once the block is full.
+inline bool TakePlain(LocalBits& r, int32_t entry, int32_t& k, int16_t* coefficients) {
+  r.Consume(entry & 63);
+  k += (entry >> 8) & 255;
+  coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(entry >> 16);
+  return ++k >= 64;
+}
+
+// One block: the position where it ended, or kBlockCorrupt / kBlockTruncated.
+inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
+                           int16_t* coefficients) {
   r.Ensure();
   int32_t entry = dc.fast[r.Peek()];
   int32_t diff;
@@ -199,44 +231,62 @@ int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTabl
   predictor = static_cast<int16_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(diff));
   coefficients[0] = static_cast<int16_t>(predictor);
 
+  // Every coefficient is written, a zero run past the block's end or an end
+  // of block included (they land in the scratch slot), and k checked once
+  // the loop is left: no branch per coefficient on whether the run fits.
   int32_t k = 1;
-  while (k < 64) {
+  for (;;) {
     r.Ensure();
+    // Plain entries take at most kLookaheadBits each: after two of them a
+    // third symbol of any length still finds its bits without a refill.
     entry = ac.fast[r.Peek()];
     if (!(entry & kSlowEntry)) {
-      // A plain entry takes at most kLookaheadBits, so one more symbol of any
-      // length follows without a refill.
-      r.Consume(entry & 63);
-      k += (entry >> 8) & 15;
-      if (k > 63) return r.Corrupt();
-      coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(entry >> 16);
-      if (++k == 64) break;
+      if (TakePlain(r, entry, k, coefficients)) break;
       entry = ac.fast[r.Peek()];
-    }
-    int32_t value;
-    if (entry & kSlowEntry) {
-      if (entry & kLongCode) entry = r.LookUpLong(ac);
-      if (entry == 0) return r.Corrupt();
-      r.Consume(entry & 63);
-      const int32_t symbol = entry >> 16, size = symbol & 15;
-      if (size == 0) {
-        if (symbol >> 4 != 15) break;  // end of block
-        k += 16;
-        continue;
+      if (!(entry & kSlowEntry)) {
+        if (TakePlain(r, entry, k, coefficients)) break;
+        entry = ac.fast[r.Peek()];
+        if (!(entry & kSlowEntry)) {
+          if (TakePlain(r, entry, k, coefficients)) break;
+          continue;
+        }
       }
-      k += symbol >> 4;
-      value = Extend(r.Take(size), size);
-    } else {
-      r.Consume(entry & 63);
-      k += (entry >> 8) & 15;
-      value = entry >> 16;
     }
-    if (k > 63) return r.Corrupt();
-    coefficients[kZigzagToBlock[k]] = static_cast<int16_t>(value);
-    ++k;
+    if (entry & kLongCode) entry = r.LookUpLong(ac);
+    if (entry == 0) return r.Corrupt();
+    r.Consume(entry & 63);
+    const int32_t symbol = entry >> 16, run = symbol >> 4, size = symbol & 15;
+    if (size == 0) {
+      if (run != 15) {
+        k += kEndOfBlockRun + 1;
+        break;
+      }
+      k += 16;
+    } else {
+      k += run;
+      coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(Extend(r.Take(size), size));
+      ++k;
+    }
+    if (k >= 64) break;
+  }
+  if (k > 64) {
+    if (k <= kEndOfBlockRun) return r.Corrupt();  // a run past the block
+    k -= kEndOfBlockRun + 1;
+  }
+  return r.Overrun() ? kBlockTruncated : k;
+}
+
+}  // namespace
+
+int32_t DecodeMcu(BitReader& reader, McuBlock* blocks, int32_t count) {
+  LocalBits r(reader);
+  for (int32_t i = 0; i < count; ++i) {
+    McuBlock& b = blocks[i];
+    b.end = DecodeBlock(r, *b.dc, *b.ac, *b.predictor, b.coefficients);
+    if (b.end < 0) return b.end;
   }
   r.Store();
-  return reader.Overrun() ? kBlockTruncated : k;
+  return 0;
 }
 
 }  // namespace rastrum

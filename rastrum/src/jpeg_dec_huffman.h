@@ -9,14 +9,18 @@ namespace rastrum {
 inline constexpr int kLookaheadBits = 10;
 
 // A lookahead entry. Bits 0..5: how many bits to consume. A plain entry (the
-// common case: a code whose magnitude bits also fit in the lookahead, or a
-// run of 16 zeros) has the zero run before the coefficient in bits 8..11 and
-// its value in bits 16..31, and consumes code and magnitude together. An entry
-// with kSlowEntry set has the symbol in bits 16..23 and consumes the code only:
-// an end of block, or magnitude bits past the lookahead. With kLongCode also
-// set, the code itself is longer than the lookahead.
+// common case: a code whose magnitude bits also fit in the lookahead, a run
+// of 16 zeros, or an end of block) has the zero run before the coefficient in
+// bits 8..15 (kEndOfBlockRun for an end of block) and its value in bits
+// 16..31, and consumes code and magnitude together. An entry with kSlowEntry
+// set has the symbol in bits 16..23 and consumes the code only: its magnitude
+// bits reach past the lookahead. With kLongCode also set, the code itself is
+// longer than the lookahead.
 inline constexpr int32_t kSlowEntry = 1 << 6;
 inline constexpr int32_t kLongCode = 1 << 7;
+// Takes the zig-zag position past any a block can reach, so that the end of
+// block needs no branch of its own.
+inline constexpr int32_t kEndOfBlockRun = 128;
 
 struct HuffmanTable {
   int32_t fast[1 << kLookaheadBits];
@@ -28,11 +32,16 @@ struct HuffmanTable {
   int32_t valueOffset[17];
   int32_t valueCount;
   uint8_t values[256];
+  // What the table was built from, so that the same BITS, HUFFVAL and class
+  // are not built again: a device's frames all carry the same tables.
+  uint8_t sourceBits[16];
+  int32_t built;  // 0 while not built, else 1 for an AC table, 2 for a DC one
 };
 
-// Builds a decoding table from BITS and HUFFVAL. False when the counts
-// oversubscribe some code length, or for a DC table with a magnitude category
-// above 15.
+// Builds a decoding table from BITS and HUFFVAL, unless it was last built from
+// the same ones (a zero-initialised table counts as never built). False when
+// the counts oversubscribe some code length, or for a DC table with a
+// magnitude category above 15.
 bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable, HuffmanTable& table);
 
 // Bits of entropy-coded data, most significant first, with byte stuffing
@@ -51,18 +60,31 @@ struct BitReader {
   void Reset();
   // Makes at least 57 bits available, padding past a marker or the end.
   void Refill();
-  // True when a block used padding: the data ended before it did.
-  bool Overrun() const { return count < padding; }
 };
+
+// Where the decoder writes what lies past a block: coefficient buffers hold
+// this one slot more than the block, whatever it holds is never read.
+inline constexpr int32_t kScratchSlot = 64;
 
 inline constexpr int32_t kBlockCorrupt = -1;
 inline constexpr int32_t kBlockTruncated = -2;
 
-// Decodes one block into coefficients (kZigzagToBlock order, all zero on entry),
-// updating the DC predictor. Returns the zig-zag position where the block
-// ended (1 when it has only DC), kBlockCorrupt for a code the tables do not
-// hold or a coefficient past the block, kBlockTruncated when the data ran out.
-int32_t DecodeBlock(BitReader& reader, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
-                    int16_t* coefficients);
+// One block of an MCU: its tables, its component's DC predictor, and its
+// coefficients (kZigzagToBlock order, all zero on entry but the scratch slot).
+struct McuBlock {
+  const HuffmanTable* dc;
+  const HuffmanTable* ac;
+  int32_t* predictor;
+  int16_t* coefficients;
+  // Set by DecodeMcu: the zig-zag position where the block ended (1 when it
+  // has only DC).
+  int32_t end;
+};
+
+// Decodes the blocks of one MCU in turn, the reader's position kept in
+// registers throughout. 0, or for the first block that fails kBlockCorrupt
+// (a code the tables do not hold or a coefficient past the block) or
+// kBlockTruncated (the data ran out).
+int32_t DecodeMcu(BitReader& reader, McuBlock* blocks, int32_t count);
 
 }  // namespace rastrum

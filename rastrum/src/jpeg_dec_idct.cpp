@@ -2,6 +2,7 @@
 #include "jpeg_dec_idct.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "jpeg_dec_aan.h"
@@ -93,9 +94,15 @@ const DecKernels& DecAt(SimdLevel level) {
 const DecKernels& Dec() { return DecAt(SelectedLevel()); }
 
 void BuildDequantTable(const uint8_t* zigzagValues, float* dequant) {
+  // Once: every decode builds a table per component.
+  static const auto factor = [] {
+    std::array<double, 8> f{};
+    for (int u = 0; u < 8; ++u) f[u] = AanFactor(u);
+    return f;
+  }();
   for (int k = 0; k < 64; ++k) {
     const int at = kZigzagToBlock[k];
-    dequant[at] = static_cast<float>(zigzagValues[k] * AanFactor(at / 8) * AanFactor(at % 8) / 8);
+    dequant[at] = static_cast<float>(zigzagValues[k] * factor[at / 8] * factor[at % 8] / 8);
   }
 }
 

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace rastrum {
 
 inline uint8_t ToSample(float value) {
-  const long rounded = std::lrint(std::clamp(value, -32768.0f, 32767.0f));
-  return static_cast<uint8_t>(std::clamp(rounded + 128, 0L, 255L));
+  // Adding and taking away 1.5 * 2^23 leaves no fraction bits, so the sum
+  // rounds to an integer the way lrint does (to nearest even), without
+  // lrint's library call.
+  constexpr float kRound = 12582912.0f;
+  const float rounded = (std::clamp(value, -32768.0f, 32767.0f) + kRound) - kRound;
+  return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(rounded) + 128, 0, 255));
 }
 
 }  // namespace rastrum

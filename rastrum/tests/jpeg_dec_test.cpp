@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "jpeg_streams.h"
 #include "rastrum.h"
@@ -269,6 +270,49 @@ const StatusCase kStatusCases[] = {
                              data.Finish());
      },
      0, -4},
+    // A run past the block's last coefficient is corrupt data, whether its code
+    // fits the decoder's lookahead ("0" here) or not (16 bits in the next case).
+    {"zero runs past the block's end",
+     [] {
+       EntropyWriter data;
+       for (int block = 0; block < 12; ++block) {
+         data.Put(0, 1);  // DC difference 0
+         data.Put(0, 4);  // four runs of 16 zeros: past position 63
+       }
+       return GreyStreamWith({HuffmanSegment(0x00, {1}, {0x00}), HuffmanSegment(0x10, {1, 1}, {0xF0, 0x00})},
+                             data.Finish());
+     },
+     0, -1},
+    {"zero runs of a long code past the block's end",
+     [] {
+       // Every block alike, so that only the run's check can fail the stream.
+       EntropyWriter data;
+       for (int block = 0; block < 12; ++block) {
+         data.Put(0, 1);
+         for (int run = 0; run < 4; ++run) data.Put(0x8000, 16);
+       }
+       std::vector<uint8_t> counts(16);
+       counts[0] = 1;   // "0": end of block
+       counts[15] = 1;  // "1000000000000000": 16 zeros
+       return GreyStreamWith({HuffmanSegment(0x00, {1}, {0x00}), HuffmanSegment(0x10, counts, {0x00, 0xF0})},
+                             data.Finish());
+     },
+     0, -1},
+    {"zero runs that end on the block's last coefficient",
+     [] {
+       // Three runs of 16 zeros and a run of 14 put -1 at position 63: the
+       // block is full without an end of block.
+       EntropyWriter data;
+       for (int block = 0; block < 12; ++block) {
+         data.Put(0, 1);
+         data.Put(0, 3);
+         data.Put(0b110, 3);
+         data.Put(0, 1);
+       }
+       return GreyStreamWith({HuffmanSegment(0x00, {1}, {0x00}), HuffmanSegment(0x10, {1, 1, 1}, {0xF0, 0x00, 0xE1})},
+                             data.Finish());
+     },
+     0, 0},
 };
 
 class JpegDecStatus : public testing::TestWithParam<StatusCase> {};
@@ -492,6 +536,33 @@ TEST(JpegDec, CorruptedEntropyDataNeverEscapesItsBuffers) {
       const int32_t status = decoder.Decode(bad, image, static_cast<int32_t>(i % 4));
       EXPECT_TRUE(status == 0 || status == -1 || status == -4) << i << ": " << status;
     }
+}
+
+// The same coefficients coded with other Huffman tables, with restart markers,
+// and with the stuffed 0xFF bytes of quality 100 decode to the very same
+// samples: every path of the entropy decoder (codes and magnitudes within its
+// lookahead or past it, stuffed bytes, restarts, blocks of DC alone) yields the
+// same coefficients.
+TEST(JpegDec, EntropyCodingVariantsDecodeAlike) {
+  const std::pair<Sampling, int> formats[] = {{Sampling::k420, 100}, {Sampling::k444, 90}, {Sampling::kGray, 50}};
+  Decoder decoder;
+  for (const auto& [sampling, quality] : formats) {
+    SCOPED_TRACE(testing::Message() << "quality " << quality);
+    const Bytes plain = MakeStream(333, 219, {sampling, quality, 0, false, false}, "desktop-1920x1080.png");
+    JpegDecodedImage image;
+    ASSERT_EQ(decoder.Decode(plain, image), 0);
+    const auto expected = decoder.Samples(image);
+    for (const auto& [restartInterval, optimize] : {std::pair{1, false}, std::pair{0, true}, std::pair{7, true}}) {
+      const Bytes varied =
+          MakeStream(333, 219, {sampling, quality, restartInterval, optimize, false}, "desktop-1920x1080.png");
+      ASSERT_EQ(decoder.Decode(varied, image), 0) << "restarts " << restartInterval << " optimised " << optimize;
+      EXPECT_EQ(decoder.Samples(image), expected) << "restarts " << restartInterval << " optimised " << optimize;
+    }
+  }
+  // Quality 100 puts stuffed bytes in the entropy data.
+  const Bytes stuffed = MakeStream(333, 219, {Sampling::k420, 100, 0, false, false}, "desktop-1920x1080.png");
+  const Bytes stuffing = {0xFF, 0x00};
+  EXPECT_NE(std::search(stuffed.begin(), stuffed.end(), stuffing.begin(), stuffing.end()), stuffed.end());
 }
 
 // Codes longer than the decoder's lookahead take its slow path: every DC code
