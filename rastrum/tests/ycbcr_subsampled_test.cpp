@@ -33,7 +33,7 @@ Image SaturatedNoise(int width, int height, int padding, uint32_t seed) {
 
 // The 4:4:4 planes of a whole image, one step for all three.
 struct Planes444 {
-  Planes444(const Image& src) : step(src.width()), y(Plane(src)), cb(Plane(src)), cr(Plane(src)) {
+  explicit Planes444(const Image& src) : step(src.width()), y(Plane(src)), cb(Plane(src)), cr(Plane(src)) {
     EXPECT_EQ(RGB888ToYCbCr444PlanarJPEG(src.data(), src.step(), y.data(), cb.data(), cr.data(), step, src.width(),
                                          src.height()),
               0);
@@ -51,7 +51,7 @@ int32_t ThreeSteps422(const Image& src, Image& dst) {
   AtLevel("generic", [&] {
     const int w = src.width(), h = src.height(), hw = w / 2;
     const Planes444 full(src);
-    std::vector<uint8_t> y(full.y.size()), cb(static_cast<size_t>(hw) * h + 1), cr(cb.size());
+    std::vector<uint8_t> y(full.y.size()), cb(static_cast<size_t>(hw) * h), cr(cb.size());
     YCbCr444PlanarTo422Planar(full.y.data(), w, full.cb.data(), w, full.cr.data(), w, y.data(), w, cb.data(), hw,
                               cr.data(), hw, w, h);
     status = YCbCr422PlanarToInterleaved(y.data(), w, cb.data(), hw, cr.data(), hw, dst.data(), dst.step(), w, h);
@@ -64,7 +64,7 @@ int32_t ThreeSteps420(const Image& src, Image& dstY, Image& dstCbCr) {
   AtLevel("generic", [&] {
     const int w = src.width(), h = src.height(), hw = w / 2;
     const Planes444 full(src);
-    std::vector<uint8_t> y(full.y.size()), cb(static_cast<size_t>(hw) * (h / 2) + 1), cr(cb.size());
+    std::vector<uint8_t> y(full.y.size()), cb(static_cast<size_t>(hw) * (h / 2)), cr(cb.size());
     YCbCr444PlanarTo420Planar(full.y.data(), w, full.cb.data(), w, full.cr.data(), w, y.data(), w, cb.data(), hw,
                               cr.data(), hw, w, h);
     status = YCbCr420PlanarToSemiPlanar(y.data(), w, cb.data(), hw, cr.data(), hw, dstY.data(), dstY.step(),
