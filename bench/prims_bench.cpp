@@ -21,6 +21,11 @@ void Row(const std::string& name, double pixels, const std::string& anchorName, 
               anchorName.c_str(), pixels / anchorSeconds / 1e6, anchorSeconds / oursSeconds);
 }
 
+void TableHeader(const char* anchorColumn) {
+  std::printf("| %-44s | %8s | %-26s | %8s | %5s |\n", "rastrum", "Mpx/s", anchorColumn, "Mpx/s", "ratio");
+  std::printf("|----------------------------------------------|----------|----------------------------|----------|-------|\n");
+}
+
 struct Frame {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;   // RGB888, step 3 * width
@@ -138,6 +143,56 @@ void BenchConversions(const Frame& photo) {
       "YCbCr422PlanarToInterleaved 800x480", pixels, "I422ToYUY2",
       [&] { YCbCr422PlanarToInterleaved(y.data(), w, cb.data(), hw, cr.data(), hw, packed.data(), 2 * w, w, h); },
       [&] { libyuv::I422ToYUY2(y.data(), w, cb.data(), hw, cr.data(), hw, packed.data(), 2 * w, w, h); });
+  // The raw frames from the 3-byte image in one call each; libyuv has no
+  // direct 3-byte to YUY2 or NV12 conversion, so its anchors take two.
+  Row(
+      "RGB888ToYCbCr422InterleavedJPEG 800x480", pixels, "RGB24ToARGB + ARGBToYUY2",
+      [&] { RGB888ToYCbCr422InterleavedJPEG(frame.rgb.data(), 3 * w, packed.data(), 2 * w, w, h); },
+      [&] {
+        libyuv::RGB24ToARGB(frame.rgb.data(), 3 * w, argb.data(), 4 * w, w, h);
+        libyuv::ARGBToYUY2(argb.data(), 4 * w, packed.data(), 2 * w, w, h);
+      });
+  Row(
+      "RGB888ToYCbCr420SemiPlanarJPEG 800x480", pixels, "RGB24ToJ420 + I420ToNV12",
+      [&] { RGB888ToYCbCr420SemiPlanarJPEG(frame.rgb.data(), 3 * w, y2.data(), w, packed.data(), 2 * hw, w, h); },
+      [&] {
+        libyuv::RGB24ToJ420(frame.rgb.data(), 3 * w, y.data(), w, cb.data(), hw, cr.data(), hw, w, h);
+        libyuv::I420ToNV12(y.data(), w, cb.data(), hw, cr.data(), hw, y2.data(), w, packed.data(), 2 * hw, w, h);
+      });
+}
+
+// The one-pass raw frames against the three calls each replaces, the way a
+// library without them makes the frames.
+void BenchOnePass(const Frame& photo) {
+  const int w = 800, h = 480, hw = w / 2;
+  const Frame frame = DeviceFrame(photo, w, h);
+  const double pixels = double(w) * h;
+  const size_t plane = size_t(w) * h;
+  std::vector<uint8_t> planar(3 * plane), half(2 * plane), out(2 * plane);
+  const auto to444 = [&] {
+    RGB888ToYCbCr444PlanarJPEG(frame.rgb.data(), 3 * w, planar.data(), planar.data() + plane,
+                               planar.data() + 2 * plane, w, w, h);
+  };
+  Row(
+      "RGB888ToYCbCr422InterleavedJPEG 800x480", pixels, "rastrum's three steps",
+      [&] { RGB888ToYCbCr422InterleavedJPEG(frame.rgb.data(), 3 * w, out.data(), 2 * w, w, h); },
+      [&] {
+        to444();
+        YCbCr444PlanarTo422Planar(planar.data(), w, planar.data() + plane, w, planar.data() + 2 * plane, w,
+                                  half.data(), w, half.data() + plane, hw, half.data() + plane + plane / 2, hw, w, h);
+        YCbCr422PlanarToInterleaved(half.data(), w, half.data() + plane, hw, half.data() + plane + plane / 2, hw,
+                                    out.data(), 2 * w, w, h);
+      });
+  Row(
+      "RGB888ToYCbCr420SemiPlanarJPEG 800x480", pixels, "rastrum's three steps",
+      [&] { RGB888ToYCbCr420SemiPlanarJPEG(frame.rgb.data(), 3 * w, out.data(), w, out.data() + plane, 2 * hw, w, h); },
+      [&] {
+        to444();
+        YCbCr444PlanarTo420Planar(planar.data(), w, planar.data() + plane, w, planar.data() + 2 * plane, w,
+                                  half.data(), w, half.data() + plane, hw, half.data() + plane + plane / 4, hw, w, h);
+        YCbCr420PlanarToSemiPlanar(half.data(), w, half.data() + plane, hw, half.data() + plane + plane / 4, hw,
+                                   out.data(), w, out.data() + plane, 2 * hw, w, h);
+      });
 }
 
 }  // namespace
@@ -149,8 +204,7 @@ int main() {
   const Frame terminal = LoadFrame("terminal-1280x1024.png");
 
   std::printf("rastrum primitives against libyuv, median of alternating rounds; Mpx/s of source pixels\n\n");
-  std::printf("| %-44s | %8s | %-26s | %8s | %5s |\n", "rastrum", "Mpx/s", "libyuv", "Mpx/s", "ratio");
-  std::printf("|----------------------------------------------|----------|----------------------------|----------|-------|\n");
+  TableHeader("libyuv");
   BenchSwap(desktop);
   BenchResize(desktop, 800, 480);
   BenchResize(photo, 800, 480);
@@ -160,5 +214,8 @@ int main() {
   BenchSwapResize(terminal, 800, 480);
   BenchSwapResize(DeviceFrame(photo, 1024, 600), 800, 480);
   BenchConversions(photo);
+  std::printf("\nOne-pass raw frames against the three steps each replaces\n\n");
+  TableHeader("three steps");
+  BenchOnePass(photo);
   return 0;
 }

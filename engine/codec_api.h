@@ -39,6 +39,10 @@ struct CodecApi {
   // way, reads it once instead of swapping all of it first. Without it
   // frames are made the long way.
   decltype(&::ResizeSwapC4ToC3) ResizeSwapC4ToC3 = nullptr;
+  // Likewise: the raw YCbCr frames made in one pass over the 3-byte image,
+  // instead of three passes each writing an image the next one reads.
+  decltype(&::RGB888ToYCbCr422InterleavedJPEG) RGB888ToYCbCr422InterleavedJPEG = nullptr;
+  decltype(&::RGB888ToYCbCr420SemiPlanarJPEG) RGB888ToYCbCr420SemiPlanarJPEG = nullptr;
 };
 
 // Calls fn(name, entry) for each export in binding order while fn returns
@@ -65,7 +69,9 @@ bool ForEachExport(Api& api, Fn&& fn) {
 // The same for the exports a library may lack; the engine then does without.
 template <class Api, class Fn>
 bool ForEachOptionalExport(Api& api, Fn&& fn) {
-  return fn("ResizeSwapC4ToC3", api.ResizeSwapC4ToC3);
+  return fn("ResizeSwapC4ToC3", api.ResizeSwapC4ToC3) &&
+         fn("RGB888ToYCbCr422InterleavedJPEG", api.RGB888ToYCbCr422InterleavedJPEG) &&
+         fn("RGB888ToYCbCr420SemiPlanarJPEG", api.RGB888ToYCbCr420SemiPlanarJPEG);
 }
 
 // The loaded codec library and its bound table.

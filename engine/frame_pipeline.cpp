@@ -155,13 +155,10 @@ int32_t FramePipeline::Send(const FrameReuse::Frame& kept, int32_t format) {
 }
 
 int32_t FramePipeline::MakeFrame(int32_t tw, int32_t th, int32_t format, int32_t quality) {
-  const size_t blockBytes = BlockBytes(tw, th);
-  GrowTo(scratch_, blockBytes);
-  GrowTo(planar_, blockBytes);
+  GrowTo(scratch_, BlockBytes(tw, th));
   const uint8_t* source = ScaledSource(tw, th);
   if (source == nullptr) return 0;
   if (format == FrameJpeg) return EncodeJpeg(source, tw, th, quality);
-  if (scratch_.empty() || planar_.empty()) return 0;
   if (format == FrameYuv420SemiPlanar) return PackYuv420(source, tw, th);
   if (format == FrameYuv422Interleaved) return PackYuv422(source, tw, th);
   return 0;
@@ -191,22 +188,39 @@ int32_t FramePipeline::EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th,
   }
 }
 
+bool FramePipeline::ThreePassBuffers(int32_t tw, int32_t th) {
+  GrowTo(planar_, BlockBytes(tw, th));
+  return !scratch_.empty() && !planar_.empty();
+}
+
 int32_t FramePipeline::PackYuv420(const uint8_t* source, int32_t tw, int32_t th) {
   const size_t plane = static_cast<size_t>(tw) * static_cast<size_t>(th);
+  const int32_t length = static_cast<int32_t>(RawFrameLength(FrameYuv420SemiPlanar, tw, th));
+  uint8_t* o = output_.data();
+  if (codec_.RGB888ToYCbCr420SemiPlanarJPEG != nullptr) {
+    codec_.RGB888ToYCbCr420SemiPlanarJPEG(source, 3 * tw, o, tw, o + plane, 2 * (tw / 2), tw, th);
+    return length;
+  }
+  if (!ThreePassBuffers(tw, th)) return 0;
   const int32_t hw = tw / 2;
   const size_t hh = static_cast<size_t>(th / 2);
   uint8_t* p = planar_.data();
   uint8_t* s = scratch_.data();
-  uint8_t* o = output_.data();
   codec_.RGB888ToYCbCr444PlanarJPEG(source, 3 * tw, p, p + plane, p + 2 * plane, tw, tw, th);
   codec_.YCbCr444PlanarTo420Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw,
                                    s + plane + static_cast<size_t>(hw) * hh, hw, tw, th);
   codec_.YCbCr420PlanarToSemiPlanar(s, tw, s + plane, hw, s + plane + static_cast<size_t>(hw) * hh, hw, o, tw,
                                     o + plane, 2 * hw, tw, th);
-  return static_cast<int32_t>(RawFrameLength(FrameYuv420SemiPlanar, tw, th));
+  return length;
 }
 
 int32_t FramePipeline::PackYuv422(const uint8_t* source, int32_t tw, int32_t th) {
+  const int32_t length = static_cast<int32_t>(RawFrameLength(FrameYuv422Interleaved, tw, th));
+  if (codec_.RGB888ToYCbCr422InterleavedJPEG != nullptr) {
+    codec_.RGB888ToYCbCr422InterleavedJPEG(source, 3 * tw, output_.data(), 2 * tw, tw, th);
+    return length;
+  }
+  if (!ThreePassBuffers(tw, th)) return 0;
   const size_t plane = static_cast<size_t>(tw) * static_cast<size_t>(th);
   const int32_t hw = tw / 2;
   const size_t crOffset = static_cast<size_t>(th) * static_cast<size_t>(tw + hw);
@@ -216,7 +230,7 @@ int32_t FramePipeline::PackYuv422(const uint8_t* source, int32_t tw, int32_t th)
   codec_.YCbCr444PlanarTo422Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw, s + crOffset, hw,
                                    tw, th);
   codec_.YCbCr422PlanarToInterleaved(s, tw, s + plane, hw, s + crOffset, hw, output_.data(), 2 * tw, tw, th);
-  return static_cast<int32_t>(RawFrameLength(FrameYuv422Interleaved, tw, th));
+  return length;
 }
 
 }  // namespace vexa

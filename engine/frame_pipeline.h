@@ -51,6 +51,9 @@ class FramePipeline {
   bool SameAsPrevious(int32_t step);
   const uint8_t* ScaledSource(int32_t tw, int32_t th);
   int32_t EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th, int32_t quality);
+  // The raw frames in one pass where the library can, else in three over
+  // the planar buffers, which are then grown; false without memory for them.
+  bool ThreePassBuffers(int32_t tw, int32_t th);
   int32_t PackYuv420(const uint8_t* source, int32_t tw, int32_t th);
   int32_t PackYuv422(const uint8_t* source, int32_t tw, int32_t th);
   int32_t MakeFrame(int32_t tw, int32_t th, int32_t format, int32_t quality);
@@ -64,7 +67,7 @@ class FramePipeline {
   std::vector<uint8_t> output_;   // O: where the next frame is made
   const uint8_t* frame_ = nullptr;  // the frame to send: in O or a kept frame
   std::vector<uint8_t> scratch_;  // S: the scaled image, then the YCbCr intermediate
-  std::vector<uint8_t> planar_;   // P: full-size Y, Cb and Cr planes
+  std::vector<uint8_t> planar_;   // P: full-size Y, Cb and Cr planes, when made in three passes
   int32_t captureWidth_ = 0;
   int32_t captureHeight_ = 0;
   int32_t lastQuality_ = 0;

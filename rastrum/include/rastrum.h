@@ -136,6 +136,18 @@ RASTRUM_API int32_t RASTRUM_CALL RGB32ToYCbCr420Planar(const uint8_t* src, int32
 RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr444PlanarJPEG(const uint8_t* src, int32_t srcStep, uint8_t* y,
                                                             uint8_t* cb, uint8_t* cr, int32_t dstStep,
                                                             int32_t width, int32_t height);
+/* The bytes of RGB888ToYCbCr444PlanarJPEG, YCbCr444PlanarTo422Planar and
+ * YCbCr422PlanarToInterleaved in turn (Y0 Cb Y1 Cr per pixel pair), made in
+ * one pass without the planes between them; an odd last column is left
+ * alone and reported with 35, as the interleaving does. */
+RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr422InterleavedJPEG(const uint8_t* src, int32_t srcStep, uint8_t* dst,
+                                                                 int32_t dstStep, int32_t width, int32_t height);
+/* Likewise the bytes of RGB888ToYCbCr444PlanarJPEG, YCbCr444PlanarTo420Planar
+ * and YCbCr420PlanarToSemiPlanar in turn: a Y plane and one plane of Cb, Cr
+ * byte pairs; an odd last column or row is left alone and reported with 35. */
+RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr420SemiPlanarJPEG(const uint8_t* src, int32_t srcStep, uint8_t* dstY,
+                                                                int32_t dstYStep, uint8_t* dstCbCr,
+                                                                int32_t dstCbCrStep, int32_t width, int32_t height);
 RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarToRGB888JPEG(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                                             int32_t srcStep, uint8_t* dst, int32_t dstStep,
                                                             int32_t width, int32_t height);

@@ -19,12 +19,52 @@ inline uint8_t RoundedByte(int64_t numerator, int64_t denominator) {
 // JFIF, in units of 1e-5.
 constexpr int64_t kJpegScale = 100000;
 
+struct JpegSamples {
+  uint8_t y, cb, cr;
+};
+
+inline JpegSamples JpegFromRgb888(const uint8_t* p) {
+  const int64_t b = p[0], g = p[1], r = p[2];
+  return {RoundedByte(29900 * r + 58700 * g + 11400 * b, kJpegScale),
+          RoundedByte(-16874 * r - 33126 * g + 50000 * b + 128 * kJpegScale, kJpegScale),
+          RoundedByte(50000 * r - 41869 * g - 8131 * b + 128 * kJpegScale, kJpegScale)};
+}
+
 void Rgb888ToYCbCrJpegRow(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t width) {
   for (int32_t x = 0; x < width; ++x, src += 3) {
-    const int64_t b = src[0], g = src[1], r = src[2];
-    y[x] = RoundedByte(29900 * r + 58700 * g + 11400 * b, kJpegScale);
-    cb[x] = RoundedByte(-16874 * r - 33126 * g + 50000 * b + 128 * kJpegScale, kJpegScale);
-    cr[x] = RoundedByte(50000 * r - 41869 * g - 8131 * b + 128 * kJpegScale, kJpegScale);
+    const JpegSamples s = JpegFromRgb888(src);
+    y[x] = s.y;
+    cb[x] = s.cb;
+    cr[x] = s.cr;
+  }
+}
+
+// The chroma means round as the chroma down-sampling kernels do, so these
+// bytes are those of converting to 4:4:4 first and down-sampling after.
+inline uint8_t MeanOf2(int a, int b) { return static_cast<uint8_t>((a + b + 1) / 2); }
+inline uint8_t MeanOf4(int a, int b, int c, int d) { return static_cast<uint8_t>((a + b + c + d + 3) / 4); }
+
+void Rgb888ToYCbCr422JpegRow(const uint8_t* src, uint8_t* dst, int32_t pairs) {
+  for (int32_t i = 0; i < pairs; ++i, src += 6, dst += 4) {
+    const JpegSamples s0 = JpegFromRgb888(src), s1 = JpegFromRgb888(src + 3);
+    dst[0] = s0.y;
+    dst[1] = MeanOf2(s0.cb, s1.cb);
+    dst[2] = s1.y;
+    dst[3] = MeanOf2(s0.cr, s1.cr);
+  }
+}
+
+void Rgb888ToYCbCr420JpegRows(const uint8_t* src0, const uint8_t* src1, uint8_t* y0, uint8_t* y1, uint8_t* cbcr,
+                              int32_t pairs) {
+  for (int32_t i = 0; i < pairs; ++i, src0 += 6, src1 += 6) {
+    const JpegSamples a = JpegFromRgb888(src0), b = JpegFromRgb888(src0 + 3);
+    const JpegSamples c = JpegFromRgb888(src1), d = JpegFromRgb888(src1 + 3);
+    y0[2 * i] = a.y;
+    y0[2 * i + 1] = b.y;
+    y1[2 * i] = c.y;
+    y1[2 * i + 1] = d.y;
+    cbcr[2 * i] = MeanOf4(a.cb, b.cb, c.cb, d.cb);
+    cbcr[2 * i + 1] = MeanOf4(a.cr, b.cr, c.cr, d.cr);
   }
 }
 
@@ -65,6 +105,8 @@ void RgbToYCbCr420Rows(const uint8_t* src0, const uint8_t* src1, int32_t bytesPe
 
 void UpgradeYCbCrGeneric(YCbCrKernels& table) {
   table.rgb888ToYCbCrJpegRow = Rgb888ToYCbCrJpegRow;
+  table.rgb888ToYCbCr422JpegRow = Rgb888ToYCbCr422JpegRow;
+  table.rgb888ToYCbCr420JpegRows = Rgb888ToYCbCr420JpegRows;
   table.yCbCrJpegToRgb888Row = YCbCrJpegToRgb888Row;
   table.rgbToYCbCr420Rows = RgbToYCbCr420Rows;
 }

@@ -47,6 +47,28 @@ RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr444PlanarJPEG(const uint8_t* src, 
   return RASTRUM_OK;
 }
 
+RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr422InterleavedJPEG(const uint8_t* src, int32_t srcStep, uint8_t* dst,
+                                                                 int32_t dstStep, int32_t width, int32_t height) {
+  if (int32_t status = CheckImageArgs({src, dst}, {srcStep, dstStep}, width, height, 2, 1)) return status;
+  const auto row = YCbCr().rgb888ToYCbCr422JpegRow;
+  const RowRun run = CoalesceRows(width / 2, height, {{srcStep, 6}, {dstStep, 4}});
+  for (int32_t j = 0; j < run.rows; ++j) row(Row(src, srcStep, j), Row(dst, dstStep, j), run.count);
+  return OddSizeStatus(width, 2);
+}
+
+RASTRUM_API int32_t RASTRUM_CALL RGB888ToYCbCr420SemiPlanarJPEG(const uint8_t* src, int32_t srcStep, uint8_t* dstY,
+                                                                int32_t dstYStep, uint8_t* dstCbCr,
+                                                                int32_t dstCbCrStep, int32_t width, int32_t height) {
+  if (int32_t status =
+          CheckImageArgs({src, dstY, dstCbCr}, {srcStep, dstYStep, dstCbCrStep}, width, height, 2, 2))
+    return status;
+  const auto rows = YCbCr().rgb888ToYCbCr420JpegRows;
+  for (int32_t j = 0; j < height / 2; ++j)
+    rows(Row(src, srcStep, 2 * j), Row(src, srcStep, 2 * j + 1), Row(dstY, dstYStep, 2 * j),
+         Row(dstY, dstYStep, 2 * j + 1), Row(dstCbCr, dstCbCrStep, j), width / 2);
+  return OddSizeStatus(width, height);
+}
+
 RASTRUM_API int32_t RASTRUM_CALL YCbCr444PlanarToRGB888JPEG(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                                             int32_t srcStep, uint8_t* dst, int32_t dstStep,
                                                             int32_t width, int32_t height) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "engine/codec_api.h"
 #include "fake_codec.h"
@@ -35,16 +37,33 @@ TEST_F(CodecBindingTest, BindsEveryExportByNameAndTakesTheClockEpochLast) {
   EXPECT_EQ(std::memcmp(&library.Api(), &empty, sizeof(CodecApi)), 0) << "every entry is null after unloading";
 }
 
-TEST_F(CodecBindingTest, AnOptionalExportIsBoundWhenThereAndLeftNullWhenNot) {
+// Each optional export is bound when there; a library without it still loads,
+// with that entry null and the others bound.
+class OptionalExportTest : public CodecBindingTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(OptionalExportTest, IsBoundWhenThereAndLeftNullWhenNot) {
+  const auto entries = [](const CodecApi& api) {
+    std::map<std::string, void*> bound;
+    ForEachOptionalExport(api, [&](const char* name, auto entry) {
+      bound[name] = reinterpret_cast<void*>(entry);
+      return true;
+    });
+    return bound;
+  };
   pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols());
   ASSERT_EQ(library.LoadCodecLibrary(epoch), 0);
-  EXPECT_EQ(library.Api().ResizeSwapC4ToC3, fake.Api().ResizeSwapC4ToC3);
+  std::map<std::string, void*> expected = entries(fake.Api());
+  EXPECT_EQ(entries(library.Api()), expected);
   library.UnloadCodecLibrary();
-  pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols("ResizeSwapC4ToC3"));
+  pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols(GetParam()));
   ASSERT_EQ(library.LoadCodecLibrary(epoch), 0) << "a library without it still streams";
-  EXPECT_EQ(library.Api().ResizeSwapC4ToC3, nullptr);
+  ASSERT_NE(expected[GetParam()], nullptr);
+  expected[GetParam()] = nullptr;
+  EXPECT_EQ(entries(library.Api()), expected);
   EXPECT_NE(library.Api().SwapC4ToC3, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOptionalExport, OptionalExportTest, testing::ValuesIn(OptionalCodecExportNames()));
 
 // Each of the 15 names is required, including those the engine never calls.
 class MissingExportTest : public CodecBindingTest, public testing::WithParamInterface<std::string> {};

@@ -105,6 +105,20 @@ int32_t FakeSemiPlanar(const uint8_t*, int32_t a, const uint8_t*, int32_t b, con
   return 0;
 }
 
+int32_t FakeTo422Interleaved(const uint8_t*, int32_t srcStep, uint8_t*, int32_t dstStep, int32_t width,
+                             int32_t height) {
+  ActiveFakeCodec().Record({"RGB888ToYCbCr422InterleavedJPEG", {srcStep, dstStep, width, height}});
+  return 0;
+}
+
+// The last argument is where the Cb, Cr plane lies from the Y plane's start.
+int32_t FakeTo420SemiPlanar(const uint8_t*, int32_t srcStep, uint8_t* y, int32_t yStep, uint8_t* cbcr,
+                            int32_t cbcrStep, int32_t width, int32_t height) {
+  ActiveFakeCodec().Record(
+      {"RGB888ToYCbCr420SemiPlanarJPEG", {srcStep, yStep, cbcrStep, width, height, cbcr - y}});
+  return 0;
+}
+
 int32_t FakeEncInit(JpegEncContext** context, int32_t width, int32_t height, int32_t format, int32_t quality) {
   FakeCodec& codec = ActiveFakeCodec();
   codec.Record({"JpegEncInit", {width, height, format, quality}});
@@ -173,6 +187,8 @@ CodecApi FakeCodec::Api() const {
   api.YCbCr422PlanarToInterleaved = FakeInterleave;
   api.YCbCr444PlanarTo420Planar = FakeTo420;
   api.YCbCr420PlanarToSemiPlanar = FakeSemiPlanar;
+  api.RGB888ToYCbCr422InterleavedJPEG = FakeTo422Interleaved;
+  api.RGB888ToYCbCr420SemiPlanarJPEG = FakeTo420SemiPlanar;
   api.JpegEncInit = FakeEncInit;
   api.JpegEncRelease = FakeEncRelease;
   api.JpegEncEncodeYCbCr420Planar = FakeEncYcc;
@@ -192,14 +208,27 @@ std::map<std::string, void*> FakeCodec::Symbols(const std::string& omitted) cons
   return symbols;
 }
 
-std::vector<std::string> CodecExportNames() {
+namespace {
+
+template <class ForEach>
+std::vector<std::string> ExportNames(ForEach forEach) {
   std::vector<std::string> names;
   const CodecApi api{};
-  ForEachExport(api, [&](const char* name, auto) {
+  forEach(api, [&](const char* name, auto) {
     names.emplace_back(name);
     return true;
   });
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> CodecExportNames() {
+  return ExportNames([](const CodecApi& api, auto fn) { return ForEachExport(api, fn); });
+}
+
+std::vector<std::string> OptionalCodecExportNames() {
+  return ExportNames([](const CodecApi& api, auto fn) { return ForEachOptionalExport(api, fn); });
 }
 
 }  // namespace vexa::test

@@ -47,5 +47,7 @@ class FakeCodec {
 FakeCodec& ActiveFakeCodec();
 // The names the engine binds, in its order.
 std::vector<std::string> CodecExportNames();
+// The names it binds when the library has them.
+std::vector<std::string> OptionalCodecExportNames();
 
 }  // namespace vexa::test

@@ -72,6 +72,8 @@ struct RawCase {
   int32_t height;
   int32_t format;
   int32_t length;
+  const char* onePass;
+  std::vector<int64_t> onePassArgs;
   const char* subsample;
   std::vector<int64_t> subsampleArgs;
   const char* pack;
@@ -80,8 +82,22 @@ struct RawCase {
 
 class RawFrameTest : public FramePipelineTest, public testing::WithParamInterface<RawCase> {};
 
-TEST_P(RawFrameTest, PacksWithTheStepsAndLengthOfTheFormat) {
+TEST_P(RawFrameTest, PacksInOnePassWithTheStepsAndLengthOfTheFormat) {
   const RawCase& c = GetParam();
+  CaptureDesktop(c.width, c.height);
+  EXPECT_EQ(pipeline.Produce(c.width, c.height, c.format, 90), c.length);
+  const auto calls = fake.CallsTo(c.onePass);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, c.onePassArgs);
+  EXPECT_TRUE(fake.CallsTo("RGB888ToYCbCr444PlanarJPEG").empty());
+  EXPECT_TRUE(fake.CallsTo(c.pack).empty());
+  EXPECT_TRUE(fake.CallsTo("JpegEncInit").empty());
+}
+
+TEST_P(RawFrameTest, PacksInThreePassesWithALibraryWithoutTheOnePass) {
+  const RawCase& c = GetParam();
+  api.RGB888ToYCbCr422InterleavedJPEG = nullptr;
+  api.RGB888ToYCbCr420SemiPlanarJPEG = nullptr;
   CaptureDesktop(c.width, c.height);
   EXPECT_EQ(pipeline.Produce(c.width, c.height, c.format, 90), c.length);
   const int64_t w = c.width;
@@ -93,15 +109,22 @@ TEST_P(RawFrameTest, PacksWithTheStepsAndLengthOfTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, RawFrameTest,
-    testing::Values(RawCase{800, 480, FrameYuv420SemiPlanar, 576000, "YCbCr444PlanarTo420Planar",
+    testing::Values(RawCase{800, 480, FrameYuv420SemiPlanar, 576000, "RGB888ToYCbCr420SemiPlanarJPEG",
+                            {2400, 800, 800, 800, 480, 384000}, "YCbCr444PlanarTo420Planar",
                             {800, 800, 800, 800, 400, 400, 800, 480}, "YCbCr420PlanarToSemiPlanar",
                             {800, 400, 400, 800, 800, 800, 480}},
-                    RawCase{800, 480, FrameYuv422Interleaved, 768000, "YCbCr444PlanarTo422Planar",
+                    RawCase{800, 480, FrameYuv422Interleaved, 768000, "RGB888ToYCbCr422InterleavedJPEG",
+                            {2400, 1600, 800, 480}, "YCbCr444PlanarTo422Planar",
                             {800, 800, 800, 800, 400, 400, 800, 480}, "YCbCr422PlanarToInterleaved",
                             {800, 400, 400, 1600, 800, 480}},
-                    RawCase{801, 481, FrameYuv420SemiPlanar, 577921, "YCbCr444PlanarTo420Planar",
+                    RawCase{801, 481, FrameYuv420SemiPlanar, 577921, "RGB888ToYCbCr420SemiPlanarJPEG",
+                            {2403, 801, 800, 801, 481, 385281}, "YCbCr444PlanarTo420Planar",
                             {801, 801, 801, 801, 400, 400, 801, 481}, "YCbCr420PlanarToSemiPlanar",
-                            {801, 400, 400, 801, 800, 801, 481}}));
+                            {801, 400, 400, 801, 800, 801, 481}},
+                    RawCase{801, 481, FrameYuv422Interleaved, 770562, "RGB888ToYCbCr422InterleavedJPEG",
+                            {2403, 1602, 801, 481}, "YCbCr444PlanarTo422Planar",
+                            {801, 801, 801, 801, 400, 400, 801, 481}, "YCbCr422PlanarToInterleaved",
+                            {801, 400, 400, 1602, 801, 481}}));
 
 TEST_F(FramePipelineTest, AnUnknownFormatGivesNoFrame) {
   CaptureDesktop(8, 8);

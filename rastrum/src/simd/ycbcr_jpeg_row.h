@@ -1,9 +1,12 @@
 // The vector JFIF RGB888 -> YCbCr 4:4:4 step, written once over a small
 // per-ISA layer (Isa: 128-, 256- or 512-bit integer operations) and included
-// only by files compiled for that ISA (Isa::kLanes 128-bit lanes, loads of one
-// 16-byte block per lane 48 bytes apart, packed stores, and the level whose
-// kernel takes the tail of a row). Results are exactly those of the
-// integer reference.
+// only by files compiled for that ISA (Isa::kLanes 128-bit lanes; LoadBlock,
+// the 48 bytes of 16 pixels per lane in some order of the lanes and halves,
+// with InOrder, which puts the bytes packed from the halves' words back in
+// pixel order; Gather, the bytes of a head and a tail vector picked by two
+// pshufb masks; packs of words to bytes, stores, and the level whose kernel
+// takes the tail of a row). Results are exactly those of the integer
+// reference.
 //
 // With dRG = R - G and dBG = B - G (the coefficients sum to 1 for Y and to 0
 // for Cb and Cr), the exact rounding of the decimal formulas is
@@ -68,6 +71,13 @@ constexpr std::array<int8_t, 16> WeightPairs(int first, int second) {
   return weights;
 }
 
+// Sixteen pixels per 128-bit lane, as the head and tail vectors of two
+// halves a and b (see Isa::LoadBlock and Isa::LoadSplitBlock).
+template <class Isa>
+struct PixelBlock {
+  typename Isa::Vector aHead, aTail, bHead, bTail;
+};
+
 template <class Isa>
 struct JpegConverter {
   using V = typename Isa::Vector;
@@ -88,8 +98,8 @@ struct JpegConverter {
 
   // Per 128-bit lane: eight pixels from head bytes 0..15 and tail bytes 8..15.
   static Words Convert(V head, V tail, const Masks& m) {
-    const V redGreen = Isa::Or(Isa::Shuffle(head, m.redGreenHead), Isa::Shuffle(tail, m.redGreenTail));
-    const V blueGreen = Isa::Or(Isa::Shuffle(head, m.blueGreenHead), Isa::Shuffle(tail, m.blueGreenTail));
+    const V redGreen = Isa::Gather(head, m.redGreenHead, tail, m.redGreenTail);
+    const V blueGreen = Isa::Gather(head, m.blueGreenHead, tail, m.blueGreenTail);
     const V dRG = Isa::MaddUbs(redGreen, m.difference);
     const V dBG = Isa::MaddUbs(blueGreen, m.difference);
 
@@ -104,20 +114,20 @@ struct JpegConverter {
     return {luma, cb, cr};
   }
 
-  // A row, 16 pixels per lane per step: lane i takes the pixels 16 i on, so the
-  // in-lane packs come out in order, and reads bytes 48 i .. 48 i + 47 of the
-  // step's, never past it. The rest of the row goes to the level below.
+  // A row, 16 pixels per lane per step, read within the step's bytes. The
+  // halves' packed samples are put in order by Isa::InOrder. The rest of the
+  // row goes to the level below.
   static void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t width) {
     constexpr int32_t kStep = 16 * Isa::kLanes;
     const Masks masks = MakeMasks();
     int32_t x = 0;
     for (; x + kStep <= width; x += kStep) {
-      const uint8_t* s = src + 3 * x;
-      const Words a = Convert(Isa::LoadLanes(s), Isa::LoadLanes(s + 8), masks);
-      const Words b = Convert(Isa::LoadLanes(s + 24), Isa::LoadLanes(s + 32), masks);
-      Isa::StorePacked(y + x, a.y, b.y);
-      Isa::StorePacked(cb + x, a.cb, b.cb);
-      Isa::StorePacked(cr + x, a.cr, b.cr);
+      const PixelBlock<Isa> block = Isa::LoadBlock(src + 3 * x);
+      const Words a = Convert(block.aHead, block.aTail, masks);
+      const Words b = Convert(block.bHead, block.bTail, masks);
+      Isa::Store(y + x, Isa::InOrder(Isa::PackBytes(a.y, b.y)));
+      Isa::Store(cb + x, Isa::InOrder(Isa::PackBytes(a.cb, b.cb)));
+      Isa::Store(cr + x, Isa::InOrder(Isa::PackBytes(a.cr, b.cr)));
     }
     YCbCrAt(Isa::kTailLevel).rgb888ToYCbCrJpegRow(src + 3 * x, y + x, cb + x, cr + x, width - x);
   }

@@ -1,7 +1,7 @@
-// SSSE3 JFIF RGB888 -> YCbCr 4:4:4, sixteen pixels per step.
+// SSSE3 JFIF RGB888 -> YCbCr 4:4:4, 4:2:2 and 4:2:0, sixteen pixels per step.
 #include <tmmintrin.h>
 
-#include "ycbcr_jpeg_row.h"
+#include "ycbcr_jpeg_subsampled.h"
 
 namespace rastrum {
 namespace {
@@ -10,12 +10,23 @@ struct Ssse3 {
   using Vector = __m128i;
   static constexpr int32_t kLanes = 1;
   static constexpr SimdLevel kTailLevel = SimdLevel::kGeneric;
-  static Vector LoadLanes(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-  static void StorePacked(uint8_t* dst, Vector a, Vector b) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(a, b));
-  }
-  static Vector Broadcast(const std::array<int8_t, 16>& bytes) { return LoadLanes(bytes.data()); }
+  static Vector Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  // With one lane both layouts are the pixels in order.
+  static jpeg_simd::PixelBlock<Ssse3> LoadBlock(const uint8_t* p) { return {Load(p), Load(p + 8), Load(p + 24), Load(p + 32)}; }
+  static jpeg_simd::PixelBlock<Ssse3> LoadSplitBlock(const uint8_t* p) { return LoadBlock(p); }
+  static Vector InOrder(Vector v) { return v; }
+  static void Store(uint8_t* dst, Vector v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v); }
+  static Vector PackBytes(Vector a, Vector b) { return _mm_packus_epi16(a, b); }
+  static Vector AvgBytes(Vector a, Vector b) { return _mm_avg_epu8(a, b); }
+  static Vector InterleaveLowBytes(Vector a, Vector b) { return _mm_unpacklo_epi8(a, b); }
+  static Vector InterleaveHighBytes(Vector a, Vector b) { return _mm_unpackhi_epi8(a, b); }
+  static Vector LowQwords(Vector a, Vector b) { return _mm_unpacklo_epi64(a, b); }
+  static Vector HighQwords(Vector a, Vector b) { return _mm_unpackhi_epi64(a, b); }
+  static Vector Broadcast(const std::array<int8_t, 16>& bytes) { return Load(bytes.data()); }
   static Vector Set(int16_t value) { return _mm_set1_epi16(value); }
+  static Vector Gather(Vector head, Vector headMask, Vector tail, Vector tailMask) {
+    return Or(Shuffle(head, headMask), Shuffle(tail, tailMask));
+  }
   static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
   static Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
   static Vector Shuffle(Vector a, Vector mask) { return _mm_shuffle_epi8(a, mask); }
@@ -28,6 +39,6 @@ struct Ssse3 {
 
 }  // namespace
 
-void UpgradeYCbCrSsse3(YCbCrKernels& table) { table.rgb888ToYCbCrJpegRow = jpeg_simd::JpegConverter<Ssse3>::Row; }
+void UpgradeYCbCrSsse3(YCbCrKernels& table) { jpeg_simd::JpegSubsampled<Ssse3>::Install(table); }
 
 }  // namespace rastrum
