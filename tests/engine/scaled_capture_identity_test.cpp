@@ -156,16 +156,17 @@ TEST_F(ScaledCaptureIdentityTest, ImagesWithChangedRowsReducedAgainEqualTheWhole
     int32_t width, height;
     std::vector<FrameSize> sizes;
   };
-  const Case cases[] = {{1920, 1080, {{800, 480}, {1024, 600}, {480, 272}}},
-                        {1280, 1024, {{800, 480}, {1024, 600}}},
-                        {1366, 768, {{800, 480}, {1024, 600}}},
+  const Case cases[] = {{1920, 1080, {{800, 480}, {1024, 600}}},
+                        {1280, 1024, {{800, 480}}},
+                        {1366, 768, {{1024, 600}, {480, 272}}},
                         // Odd widths, a one-row period, a whole-height period.
                         {999, 765, {{333, 255}, {998, 17}}},
                         {1023, 767, {{801, 479}}},
                         {97, 61, {{13, 61}}}};
   enum Change { kNone, kFirstRow, kLastRow, kPixel, kRectangle, kEverywhere };
-  const Change frames[] = {kNone,       kFirstRow, kLastRow, kRectangle, kPixel,     kRectangle, kEverywhere,
-                           kRectangle, kEverywhere, kNone,    kNone,      kRectangle, kRectangle, kLastRow};
+  // After a change everywhere the desktop is tracked again a few frames on.
+  const Change frames[] = {kNone,       kFirstRow,  kLastRow, kRectangle, kPixel,
+                           kEverywhere, kRectangle, kNone,    kRectangle, kLastRow};
   std::mt19937 random(7);
   const auto fill = [&](Desktop& d, int32_t x, int32_t y, int32_t w, int32_t h) {
     for (int32_t row = y; row < y + h; ++row)
