@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 #include "engine/capture_worker.h"
 
@@ -22,9 +23,10 @@ bool ScaledCaptures::Apply(int32_t width, int32_t height, std::span<const FrameS
 bool ScaledCaptures::Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
                              std::span<const FrameSize> sizes, bool& unchanged) {
   std::erase_if(images_, [&](const Scaled& s) { return std::find(sizes.begin(), sizes.end(), s.size) == sizes.end(); });
+  // Every image is made from every capture, so all of them are those of the
+  // desktop the damage is told against.
+  const bool someRows = damage_.Update(image, width, height, stride);
   unchanged = true;
-  if (SameAsKept(image, width, height, stride, sizes)) return true;
-  std::vector<uint8_t>().swap(kept_);
   for (const FrameSize& size : sizes) {
     // A size asked for twice is made once.
     if (std::find(sizes.data(), &size, size) != &size) continue;
@@ -35,54 +37,60 @@ bool ScaledCaptures::Capture(const uint8_t* image, int32_t width, int32_t height
       Clear();
       return false;
     }
-    if (!Reduce(image, width, height, stride, *found)) {
+    const bool made = someRows && !found->pixels.empty()
+                          ? Refresh(image, width, height, stride, *found, unchanged)
+                          : Reduce(image, width, height, stride, *found, unchanged);
+    if (!made) {
       Clear();
       return false;
     }
-    unchanged = unchanged && found->previous == found->pixels;
-  }
-  if (unchanged) Keep(image, width, height, stride);
-  return true;
-}
-
-bool ScaledCaptures::SameAsKept(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
-                                std::span<const FrameSize> sizes) const {
-  if (kept_.empty() || width != keptWidth_ || height != keptHeight_) return false;
-  if (!std::all_of(sizes.begin(), sizes.end(), [&](const FrameSize& s) { return Find(s) != nullptr; })) return false;
-  const size_t rowBytes = 4 * static_cast<size_t>(width);
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = image + static_cast<ptrdiff_t>(stride) * y;
-    if (std::memcmp(row, kept_.data() + rowBytes * static_cast<size_t>(y), rowBytes) != 0) return false;
   }
   return true;
 }
 
-void ScaledCaptures::Keep(const uint8_t* image, int32_t width, int32_t height, int32_t stride) {
-  const size_t rowBytes = 4 * static_cast<size_t>(width);
+bool ScaledCaptures::Reduce(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled,
+                            bool& unchanged) {
+  const int32_t w = scaled.size.width, h = scaled.size.height;
   try {
-    kept_.resize(rowBytes * static_cast<size_t>(height));
-  } catch (const std::bad_alloc&) {
-    std::vector<uint8_t>().swap(kept_);
-    return;
-  }
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(kept_.data() + rowBytes * static_cast<size_t>(y), image + static_cast<ptrdiff_t>(stride) * y,
-                rowBytes);
-  keptWidth_ = width;
-  keptHeight_ = height;
-}
-
-bool ScaledCaptures::Reduce(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled) {
-  const auto pixels = static_cast<size_t>(scaled.size.width) * static_cast<size_t>(scaled.size.height);
-  scaled.pixels.swap(scaled.previous);
-  try {
-    scaled.pixels.resize(3 * pixels);
+    scaled.spare.resize(3 * static_cast<size_t>(w) * static_cast<size_t>(h));
   } catch (const std::bad_alloc&) {
     return false;
   }
+  if (codec_.ResizeSwapC4ToC3(image, stride, width, height, scaled.spare.data(), 3 * w, w, h,
+                              RASTRUM_RESIZE_SUPERSAMPLE, kMirrorChannelOrder) < 0)
+    return false;
+  unchanged = unchanged && scaled.spare == scaled.pixels;
+  scaled.pixels.swap(scaled.spare);
+  return true;
+}
+
+bool ScaledCaptures::Refresh(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled,
+                             bool& unchanged) {
+  // The area weights repeat every period of srcPeriod desktop rows and
+  // dstPeriod image rows, so reducing one period's band gives exactly those
+  // rows of the whole reduction.
   const int32_t w = scaled.size.width, h = scaled.size.height;
-  return codec_.ResizeSwapC4ToC3(image, stride, width, height, scaled.pixels.data(), 3 * w, w, h,
-                                 RASTRUM_RESIZE_SUPERSAMPLE, kMirrorChannelOrder) >= 0;
+  const int32_t periods = std::gcd(height, h);
+  const int32_t srcPeriod = height / periods, dstPeriod = h / periods;
+  if (periods == 1) return !damage_.Changed(0, height) || Reduce(image, width, height, stride, scaled, unchanged);
+  const size_t bandBytes = 3 * static_cast<size_t>(w) * static_cast<size_t>(dstPeriod);
+  try {
+    if (band_.size() < bandBytes) band_.resize(bandBytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t p = 0; p < periods; ++p) {
+    if (!damage_.Changed(p * srcPeriod, srcPeriod)) continue;
+    const uint8_t* source = image + static_cast<ptrdiff_t>(stride) * p * srcPeriod;
+    if (codec_.ResizeSwapC4ToC3(source, stride, width, srcPeriod, band_.data(), 3 * w, w, dstPeriod,
+                                RASTRUM_RESIZE_SUPERSAMPLE, kMirrorChannelOrder) < 0)
+      return false;
+    uint8_t* rows = scaled.pixels.data() + bandBytes * static_cast<size_t>(p);
+    if (std::memcmp(rows, band_.data(), bandBytes) == 0) continue;
+    std::memcpy(rows, band_.data(), bandBytes);
+    unchanged = false;
+  }
+  return true;
 }
 
 const uint8_t* ScaledCaptures::Find(FrameSize size) const {
@@ -92,7 +100,8 @@ const uint8_t* ScaledCaptures::Find(FrameSize size) const {
 
 void ScaledCaptures::Clear() {
   std::vector<Scaled>().swap(images_);
-  std::vector<uint8_t>().swap(kept_);
+  std::vector<uint8_t>().swap(band_);
+  damage_.Clear();
 }
 
 }  // namespace vexa

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/codec_api.h"
+#include "engine/desktop_damage.h"
 
 namespace vexa {
 
@@ -26,8 +27,9 @@ class ScaledCaptures {
   // the library has the 4-byte reduction and each size is a reduction.
   bool Apply(int32_t width, int32_t height, std::span<const FrameSize> sizes) const;
 
-  // Reduces the desktop to every size (unless it equals the desktop kept);
-  // sizes not among them are forgotten. False when memory or the codec
+  // Reduces the desktop to every size; sizes not among them are forgotten.
+  // Where only some desktop rows changed since the last capture, only the
+  // image rows they reach are made again. False when memory or the codec
   // fails. `unchanged` tells whether every size's image equals the one of
   // the last capture.
   bool Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride, std::span<const FrameSize> sizes,
@@ -43,25 +45,20 @@ class ScaledCaptures {
   struct Scaled {
     FrameSize size;
     std::vector<uint8_t> pixels;
-    std::vector<uint8_t> previous;  // the last capture's, to tell a still desktop
+    std::vector<uint8_t> spare;  // the next whole reduction, told against pixels
   };
-  // Whether the desktop is byte for byte the one kept and every size has its
-  // image from it.
-  bool SameAsKept(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
-                  std::span<const FrameSize> sizes) const;
-  // Keeps a copy of the desktop; none when there is no memory for it.
-  void Keep(const uint8_t* image, int32_t width, int32_t height, int32_t stride);
-  // False when memory or the codec fails.
-  bool Reduce(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled);
+  // The whole image again; false when memory or the codec fails.
+  bool Reduce(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled,
+              bool& unchanged);
+  // Only the image rows whose desktop rows changed; false when memory or
+  // the codec fails.
+  bool Refresh(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled,
+               bool& unchanged);
 
   const CodecApi& codec_;
   std::vector<Scaled> images_;
-  // A desktop that gave the same images twice in a row is likely to stay:
-  // it is kept in 4-byte rows of width * 4 bytes, so the next capture that
-  // equals it costs a comparison instead of the reductions. Empty while the
-  // desktop moves, so moving desktops pay for no copy.
-  std::vector<uint8_t> kept_;
-  int32_t keptWidth_ = 0, keptHeight_ = 0;
+  DesktopDamage damage_;
+  std::vector<uint8_t> band_;  // image rows made again, told against the kept ones
 };
 
 }  // namespace vexa

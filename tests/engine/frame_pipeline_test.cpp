@@ -335,25 +335,31 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"a_size_enlarging", SourceSwappedC4, 0, false, true, {{800, 480}, {1024, 300}}, false}),
     [](const testing::TestParamInfo<PathCase>& c) { return std::string(c.param.name); });
 
-TEST_F(FramePipelineTest, AReducedCaptureIsStillWhenTheReducedImageIsUnchanged) {
+TEST_F(FramePipelineTest, AReducedCaptureReducesOnlyTheRowsThatChanged) {
   const FrameSize device[1] = {{32, 24}};
   const auto capture = [&] {
     ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0, device));
     ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
   };
+  const auto resizes = [&] { return fake.CallsTo("ResizeSwapC4ToC3"); };
+  // A band of two desktop rows reduced to one image row.
+  const std::vector<int64_t> band{256, 64, 2, 96, 32, 1, RASTRUM_RESIZE_SUPERSAMPLE, 1, 0, 2};
   CaptureDesktop(64, 48);
   capture();
+  ASSERT_EQ(resizes().size(), 1u);
+  EXPECT_EQ(resizes()[0].args, (std::vector<int64_t>{256, 64, 48, 96, 32, 24, RASTRUM_RESIZE_SUPERSAMPLE, 1, 0, 2}));
   capture();
+  EXPECT_EQ(resizes().size(), 1u) << "the same desktop is compared, not reduced";
   EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "the same desktop again";
-  EXPECT_EQ(fake.CallsTo("ResizeSwapC4ToC3").size(), 2u);
-  capture();
-  EXPECT_EQ(fake.CallsTo("ResizeSwapC4ToC3").size(), 2u) << "a desktop still twice is compared, not reduced";
   desktop[64 * 47 * 4 + 5] ^= 0xFF;  // a pixel the reduction does not sample
   capture();
-  EXPECT_EQ(fake.CallsTo("ResizeSwapC4ToC3").size(), 3u) << "any change of the desktop is reduced again";
+  ASSERT_EQ(resizes().size(), 2u) << "only the band with the change is reduced again";
+  EXPECT_EQ(resizes()[1].args, band);
   EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "to the same image";
   desktop[0] ^= 0xFF;  // the first pixel, which the reduction samples
   capture();
+  ASSERT_EQ(resizes().size(), 3u);
+  EXPECT_EQ(resizes()[2].args, band);
   EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 2u);
   // Converted whole in between, the desktop as it was before: no stale
   // image from either form may pass for the last one.
@@ -361,6 +367,7 @@ TEST_F(FramePipelineTest, AReducedCaptureIsStillWhenTheReducedImageIsUnchanged) 
   ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
   capture();
   EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 4u);
+  EXPECT_EQ(resizes().back().args[2], 48) << "nothing kept from before the whole capture";
 }
 
 TEST_F(FramePipelineTest, ASizeNotGivenAtTheReducedCaptureGetsNoFrame) {
