@@ -13,8 +13,8 @@
 namespace rastrum {
 namespace {
 
-#pragma GCC push_options
-#pragma GCC target("avx512vbmi")
+// On everything that permutes bytes, and on all that inlines it.
+#define RASTRUM_VBMI __attribute__((target("avx512vbmi")))
 
 constexpr int32_t kStep = 64;
 
@@ -36,16 +36,16 @@ struct Part {
   static void Store(uint8_t* p, __m512i v, int32_t bytes) { _mm512_mask_storeu_epi8(p, LowMask(bytes), v); }
 };
 
-// step(Whole{}, i, kStep) over whole steps from the first sample whose output
-// (dstBytes bytes a sample) starts 64-byte aligned, step(Part{}, i, n) over the
-// n < 64 samples before and after them.
+// step.template operator()<Whole>(i, kStep) over whole steps from the first
+// sample whose output (dstBytes bytes a sample) starts 64-byte aligned, and
+// <Part>(i, n) over the n < 64 samples before and after them.
 template <class Step>
-void Run(const uint8_t* dst, int32_t dstBytes, int32_t count, Step step) {
+RASTRUM_VBMI void Run(const uint8_t* dst, int32_t dstBytes, int32_t count, const Step& step) {
   int32_t i = static_cast<int32_t>((0 - reinterpret_cast<uintptr_t>(dst)) % 64) / dstBytes;
   if (i > count) i = count;
-  if (i > 0) step(Part{}, 0, i);
-  for (; i + kStep <= count; i += kStep) step(Whole{}, i, kStep);
-  if (i < count) step(Part{}, i, count - i);
+  if (i > 0) step.template operator()<Part>(0, i);
+  for (; i + kStep <= count; i += kStep) step.template operator()<Whole>(i, kStep);
+  if (i < count) step.template operator()<Part>(i, count - i);
 }
 
 __m512i PairSums(__m512i a) { return _mm512_maddubs_epi16(a, _mm512_set1_epi8(1)); }
@@ -73,26 +73,30 @@ constexpr Picks AlternatePicks(int from) {
   return picks;
 }
 
-__m512i Permute(__m512i a, const Picks& picks, __m512i b) {
+RASTRUM_VBMI __m512i Permute(__m512i a, const Picks& picks, __m512i b) {
   return _mm512_permutex2var_epi8(a, _mm512_loadu_si512(picks.data()), b);
 }
 
 // Words of a and b (each below 256) to bytes in their order.
-__m512i PackInOrder(__m512i a, __m512i b) {
+RASTRUM_VBMI __m512i PackInOrder(__m512i a, __m512i b) {
   static constexpr Picks kLow = LowBytePicks();
   return Permute(a, kLow, b);
 }
 
 // Bytes of a and b alternating: the first 64 into first, the rest into second.
-void Interleave(__m512i a, __m512i b, __m512i& first, __m512i& second) {
+RASTRUM_VBMI void Interleave(__m512i a, __m512i b, __m512i& first, __m512i& second) {
   static constexpr Picks kFirst = AlternatePicks(0), kSecond = AlternatePicks(32);
   first = Permute(a, kFirst, b);
   second = Permute(a, kSecond, b);
 }
 
-void Down2x2(const uint8_t* row0, const uint8_t* row1, uint8_t* dst, int32_t count) {
-  Run(dst, 1, count, [&](auto io, int32_t i, int32_t n) {
-    using Io = decltype(io);
+// One step of each kernel over samples i .. i + n - 1, loading and storing
+// through Io.
+struct Down2x2Step {
+  const uint8_t *row0, *row1;
+  uint8_t* dst;
+  template <class Io>
+  RASTRUM_VBMI void operator()(int32_t i, int32_t n) const {
     __m512i half[2];
     for (int h = 0; h < 2; ++h) {
       const int32_t at = 2 * i + kStep * h, bytes = 2 * n - kStep * h;
@@ -101,31 +105,37 @@ void Down2x2(const uint8_t* row0, const uint8_t* row1, uint8_t* dst, int32_t cou
       half[h] = HalfRoundedUp(_mm512_avg_epu16(a, b));
     }
     Io::Store(dst + i, PackInOrder(half[0], half[1]), n);
-  });
-}
+  }
+};
 
-void Down2x1(const uint8_t* row, uint8_t* dst, int32_t count) {
-  Run(dst, 1, count, [&](auto io, int32_t i, int32_t n) {
-    using Io = decltype(io);
+struct Down2x1Step {
+  const uint8_t* row;
+  uint8_t* dst;
+  template <class Io>
+  RASTRUM_VBMI void operator()(int32_t i, int32_t n) const {
     __m512i half[2];
     for (int h = 0; h < 2; ++h) half[h] = HalfRoundedUp(PairSums(Io::Load(row + 2 * i + kStep * h, 2 * n - kStep * h)));
     Io::Store(dst + i, PackInOrder(half[0], half[1]), n);
-  });
-}
+  }
+};
 
-void MergePairs(const uint8_t* even, const uint8_t* odd, uint8_t* dst, int32_t count) {
-  Run(dst, 2, count, [&](auto io, int32_t i, int32_t n) {
-    using Io = decltype(io);
+struct MergePairsStep {
+  const uint8_t *even, *odd;
+  uint8_t* dst;
+  template <class Io>
+  RASTRUM_VBMI void operator()(int32_t i, int32_t n) const {
     __m512i first, second;
     Interleave(Io::Load(even + i, n), Io::Load(odd + i, n), first, second);
     Io::Store(dst + 2 * i, first, 2 * n);
     Io::Store(dst + 2 * i + kStep, second, 2 * n - kStep);
-  });
-}
+  }
+};
 
-void PackYCbYCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int32_t pairs) {
-  Run(dst, 4, pairs, [&](auto io, int32_t i, int32_t n) {
-    using Io = decltype(io);
+struct PackYCbYCrStep {
+  const uint8_t *y, *cb, *cr;
+  uint8_t* dst;
+  template <class Io>
+  RASTRUM_VBMI void operator()(int32_t i, int32_t n) const {
     __m512i chroma[2];
     Interleave(Io::Load(cb + i, n), Io::Load(cr + i, n), chroma[0], chroma[1]);
     for (int h = 0; h < 2; ++h) {
@@ -134,10 +144,26 @@ void PackYCbYCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t*
       Io::Store(dst + 4 * i + 2 * kStep * h, first, 4 * n - 2 * kStep * h);
       Io::Store(dst + 4 * i + 2 * kStep * h + kStep, second, 4 * n - 2 * kStep * h - kStep);
     }
-  });
+  }
+};
+
+RASTRUM_VBMI void Down2x2(const uint8_t* row0, const uint8_t* row1, uint8_t* dst, int32_t count) {
+  Run(dst, 1, count, Down2x2Step{row0, row1, dst});
 }
 
-#pragma GCC pop_options
+RASTRUM_VBMI void Down2x1(const uint8_t* row, uint8_t* dst, int32_t count) {
+  Run(dst, 1, count, Down2x1Step{row, dst});
+}
+
+RASTRUM_VBMI void MergePairs(const uint8_t* even, const uint8_t* odd, uint8_t* dst, int32_t count) {
+  Run(dst, 2, count, MergePairsStep{even, odd, dst});
+}
+
+RASTRUM_VBMI void PackYCbYCr(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int32_t pairs) {
+  Run(dst, 4, pairs, PackYCbYCrStep{y, cb, cr, dst});
+}
+
+#undef RASTRUM_VBMI
 
 }  // namespace
 
