@@ -13,9 +13,13 @@
 
 namespace {
 
+// Rows whose name contains this are run; every row when it is empty.
+std::string gOnly;
+
 // Ours and the anchor timed in alternating rounds; one table row of Mpx/s.
 template <class Ours, class Anchor>
 void Row(const std::string& name, double pixels, const std::string& anchorName, Ours&& ours, Anchor&& anchor) {
+  if (name.find(gOnly) == std::string::npos) return;
   const auto [oursSeconds, anchorSeconds] = vexa_bench::MedianSecondsPerCallAlternating(ours, anchor);
   std::printf("| %-44s | %8.1f | %-26s | %8.1f | %5.2f |\n", name.c_str(), pixels / oursSeconds / 1e6,
               anchorName.c_str(), pixels / anchorSeconds / 1e6, anchorSeconds / oursSeconds);
@@ -197,7 +201,9 @@ void BenchOnePass(const Frame& photo) {
 
 }  // namespace
 
-int main() {
+// An optional argument runs only the rows whose name contains it.
+int main(int argc, char** argv) {
+  if (argc > 1) gOnly = argv[1];
   ImgLibInitStatic();
   const Frame desktop = LoadFrame("desktop-1920x1080.png");
   const Frame photo = LoadFrame("photo-1920x1080.png");

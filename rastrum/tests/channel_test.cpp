@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "rastrum.h"
 #include "test_images.h"
 
 using rastrum_test::Image;
+using rastrum_test::Placed;
 
 namespace {
 
@@ -31,6 +33,25 @@ TEST_P(SwapC4ToC3Test, PicksTheOrderedBytesAtEveryWidth) {
             ASSERT_EQ(dst.at(x, y)[k], src.at(x, y)[order[k]]) << "width " << width << " x " << x << " y " << y;
       EXPECT_TRUE(dst.OutsideUnchanged(before)) << "width " << width << (padded ? " padded" : "");
     }
+}
+
+// Vector blocks are placed by where the source lies within a cache line: each
+// source offset from a 64-byte boundary, with the destination at others,
+// gives the same bytes and writes nothing outside the row.
+TEST_P(SwapC4ToC3Test, EveryRowAlignment) {
+  const auto order = GetParam().order;
+  constexpr int kWidth = 211;  // a lead of up to 15 pixels, whole 64-pixel blocks, a tail
+  for (int offset = 0; offset < 64; ++offset) {
+    const Placed src(4 * kWidth, offset, 4);
+    Placed dst(3 * kWidth, offset * 7 + 5, 5);
+    const Placed before = dst;
+    ASSERT_EQ(SwapC4ToC3(src.data(), 4 * kWidth, dst.data(), 3 * kWidth, kWidth, 1, order.data()), 0);
+    std::vector<uint8_t> want(3 * kWidth);
+    for (int x = 0; x < kWidth; ++x)
+      for (int k = 0; k < 3; ++k) want[3 * x + k] = src.data()[4 * x + order[k]];
+    EXPECT_EQ(dst.Bytes(), want) << "offset " << offset;
+    EXPECT_TRUE(dst.OutsideUnchanged(before)) << "offset " << offset;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SwapC4ToC3Test,

@@ -9,6 +9,7 @@
 #include "test_images.h"
 
 using rastrum_test::Image;
+using rastrum_test::Placed;
 
 namespace {
 
@@ -223,6 +224,65 @@ TEST(ChromaLayouts, RejectBadArguments) {
   EXPECT_EQ(YCbCr422InterleavedToPlanar(a, 16, d, 8, e, -4, f, 4, 4, 4), -14);
   EXPECT_EQ(YCbCr422InterleavedToPlanar(a, 16, d, 8, e, 4, f, 4, 4, 0), -6);
   for (const uint8_t* out : {d, e, f}) EXPECT_EQ(std::vector<uint8_t>(out, out + 64), untouched);
+}
+
+// Vector steps are placed by where the rows lie within a cache line: with the
+// output at every offset from a 64-byte boundary (and the sources at others),
+// each chroma output is exact and nothing around it is written.
+TEST(ChromaLayouts, EveryRowAlignment) {
+  // 165 chroma samples: up to 63 before the first whole 64-sample step, one
+  // or two whole steps, and a tail.
+  constexpr int kWidth = 330, kHalf = kWidth / 2;
+  struct Case {
+    const char* name;
+    size_t outSize;
+    // full: two rows of kWidth bytes; half: two rows of kHalf bytes.
+    std::function<int32_t(const uint8_t* full, const uint8_t* half, uint8_t* out)> call;
+    std::function<int(const uint8_t* full, const uint8_t* half, size_t k)> want;
+  };
+  std::vector<uint8_t> yOut(2 * kWidth), crOut(2 * kHalf);
+  const Case cases[] = {
+      {"444 to 420", kHalf,
+       [&](const uint8_t* full, const uint8_t*, uint8_t* out) {
+         return YCbCr444PlanarTo420Planar(full, kWidth, full, kWidth, full, kWidth, yOut.data(), kWidth, out, kHalf,
+                                          crOut.data(), kHalf, kWidth, 2);
+       },
+       [](const uint8_t* full, const uint8_t*, size_t k) {
+         return (full[2 * k] + full[2 * k + 1] + full[kWidth + 2 * k] + full[kWidth + 2 * k + 1] + 3) / 4;
+       }},
+      {"444 to 422", kHalf,
+       [&](const uint8_t* full, const uint8_t*, uint8_t* out) {
+         return YCbCr444PlanarTo422Planar(full, kWidth, full, kWidth, full, kWidth, yOut.data(), kWidth, out, kHalf,
+                                          crOut.data(), kHalf, kWidth, 1);
+       },
+       [](const uint8_t* full, const uint8_t*, size_t k) { return (full[2 * k] + full[2 * k + 1] + 1) / 2; }},
+      {"420 to semi-planar", kWidth,
+       [&](const uint8_t* full, const uint8_t* half, uint8_t* out) {
+         return YCbCr420PlanarToSemiPlanar(full, kWidth, half, kHalf, half + kHalf, kHalf, yOut.data(), kWidth, out,
+                                           kWidth, kWidth, 2);
+       },
+       [](const uint8_t*, const uint8_t* half, size_t k) { return int{half[k % 2 * kHalf + k / 2]}; }},
+      {"422 to interleaved", 2 * kWidth,
+       [&](const uint8_t* full, const uint8_t* half, uint8_t* out) {
+         return YCbCr422PlanarToInterleaved(full, kWidth, half, kHalf, half + kHalf, kHalf, out, 2 * kWidth, kWidth,
+                                            1);
+       },
+       [](const uint8_t* full, const uint8_t* half, size_t k) {
+         const size_t pair = k / 4, at = k % 4;
+         return int{at % 2 == 0 ? full[2 * pair + at / 2] : half[at / 2 * kHalf + pair]};
+       }},
+  };
+  for (const auto& c : cases)
+    for (int offset = 0; offset < 64; ++offset) {
+      const Placed full(2 * kWidth, offset * 5 + 3, 1), half(2 * kHalf, offset * 3 + 1, 2);
+      Placed out(c.outSize, offset, 3);
+      const Placed before = out;
+      ASSERT_EQ(c.call(full.data(), half.data(), out.data()), 0) << c.name;
+      std::vector<uint8_t> want(c.outSize);
+      for (size_t k = 0; k < want.size(); ++k) want[k] = static_cast<uint8_t>(c.want(full.data(), half.data(), k));
+      EXPECT_EQ(out.Bytes(), want) << c.name << " at offset " << offset;
+      EXPECT_TRUE(out.OutsideUnchanged(before)) << c.name << " at offset " << offset;
+    }
 }
 
 }  // namespace

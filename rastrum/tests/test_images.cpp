@@ -45,6 +45,21 @@ std::vector<uint8_t> Image::Pixels() const {
   return out;
 }
 
+Placed::Placed(size_t size, int offset, uint32_t seed) : size_(size), storage_(size + 3 * kGuard) {
+  std::mt19937 rng(seed);
+  for (auto& b : storage_) b = static_cast<uint8_t>(rng());
+  const auto base = reinterpret_cast<uintptr_t>(storage_.data());
+  start_ = kGuard - base % 64 + static_cast<size_t>(offset % 64);
+}
+
+std::vector<uint8_t> Placed::Bytes() const { return {data(), data() + size_}; }
+
+bool Placed::OutsideUnchanged(const Placed& before) const {
+  for (size_t i = 0; i < storage_.size(); ++i)
+    if ((i < start_ || i >= start_ + size_) && storage_[i] != before.storage_[i]) return false;
+  return true;
+}
+
 Image LoadSharedImage(const std::string& name) {
   vexa::Bgr888Image png;
   if (!vexa::ReadPngBgr(std::string(VEXA_SHARED_DATA) + "/" + name, png)) return Image(0, 0, 3);

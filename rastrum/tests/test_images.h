@@ -2,6 +2,7 @@
 // guard band that shows any write outside the rectangle.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,23 @@ class Image {
  private:
   static constexpr int kGuard = 64;
   int width_, height_, bpp_, step_;
+  std::vector<uint8_t> storage_;
+};
+
+// size random bytes starting `offset` bytes past a 64-byte boundary, between
+// guard bytes, so a test can place a row at every alignment a kernel meets.
+class Placed {
+ public:
+  Placed(size_t size, int offset, uint32_t seed);
+  uint8_t* data() { return storage_.data() + start_; }
+  const uint8_t* data() const { return storage_.data() + start_; }
+  std::vector<uint8_t> Bytes() const;
+  // True when no guard byte differs from a snapshot.
+  bool OutsideUnchanged(const Placed& before) const;
+
+ private:
+  static constexpr size_t kGuard = 128;
+  size_t start_, size_;
   std::vector<uint8_t> storage_;
 };
 

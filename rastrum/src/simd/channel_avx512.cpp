@@ -36,10 +36,11 @@ __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
 // The mask of a load or store of the first `bytes` bytes (1 to 64).
 __mmask64 LowMask(int32_t bytes) { return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1; }
 
-// Pixels before dst + 3 * pixels is 64-byte aligned (3 * 43 = 1 mod 64), so
-// the full stores after them do not split cache lines; at most the width.
-int32_t LeadPixels(const uint8_t* dst, int32_t width) {
-  const auto lead = static_cast<int32_t>((0 - reinterpret_cast<uintptr_t>(dst)) % 64 * 43 % 64);
+// Pixels before src + 4 * pixels is 64-byte aligned, so the four loads of each
+// block after them do not split cache lines (which costs more than the three
+// stores splitting); at most the width.
+int32_t LeadPixels(const uint8_t* src, int32_t width) {
+  const auto lead = static_cast<int32_t>((0 - reinterpret_cast<uintptr_t>(src)) % 64 / 4);
   return lead < width ? lead : width;
 }
 
@@ -63,7 +64,7 @@ __attribute__((target("avx512vbmi"))) void SwapC4ToC3RowVbmi(const uint8_t* src,
                            _mm512_shuffle_epi8(orderBytes, Load(kPicks[out].channel.data())));
   };
   const __m512i index0 = index(0), index1 = index(1), index2 = index(2);
-  int32_t x = LeadPixels(dst, width);
+  int32_t x = LeadPixels(src, width);
   VbmiChunks(src, dst, 0, x, index0);
   for (; x + kBlockPixels <= width; x += kBlockPixels) {
     const uint8_t* s = src + 4 * x;
