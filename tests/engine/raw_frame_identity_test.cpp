@@ -3,15 +3,13 @@
 // codec library at every kernel level.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/frame_pipeline.h"
-#include "platform/sim/sim_clock.h"
-#include "platform/sim/sim_library_loader.h"
 #include "png_file.h"
+#include "real_codec_fixture.h"
 
 namespace vexa::test {
 namespace {
@@ -45,27 +43,19 @@ Picture NoisePicture(int32_t width, int32_t height) {
   return picture;
 }
 
-class RawFrameIdentityTest : public testing::Test {
+class RawFrameIdentityTest : public RealCodecTest {
  protected:
   void SetUp() override {
-    loader.InstallHostLibrary(kCodecLibraryName, VEXA_RASTRUM_PATH);
-    ASSERT_EQ(library.LoadCodecLibrary(epoch), 0);
+    RealCodecTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(library.Api().RGB888ToYCbCr422InterleavedJPEG, nullptr);
     ASSERT_NE(library.Api().RGB888ToYCbCr420SemiPlanarJPEG, nullptr);
     threePasses = library.Api();
     threePasses.RGB888ToYCbCr422InterleavedJPEG = nullptr;
     threePasses.RGB888ToYCbCr420SemiPlanarJPEG = nullptr;
   }
-  void TearDown() override {
-    unsetenv("RASTRUM_SIMD");
-    if (library.Loaded()) library.Api().ImgLibInitStatic();
-  }
 
-  sim::SimLibraryLoader loader;
-  sim::SimClock clock;
-  CodecLibrary library{loader, clock};
   CodecApi threePasses;
-  int64_t epoch = 0;
 };
 
 TEST_F(RawFrameIdentityTest, OnePassFramesEqualThoseOfThreePasses) {
@@ -83,9 +73,8 @@ TEST_F(RawFrameIdentityTest, OnePassFramesEqualThoseOfThreePasses) {
                         {NoisePicture(333, 201), {131, 37}},
                         {NoisePicture(97, 61), {97, 61}},
                         {NoisePicture(66, 2), {66, 2}}};
-  for (const char* level : {"generic", "sse2", "ssse3", "avx2", "avx512"}) {
-    setenv("RASTRUM_SIMD", level, 1);
-    library.Api().ImgLibInitStatic();
+  for (const char* level : kLevels) {
+    UseLevel(level);
     for (const Case& c : cases) {
       const Picture& p = c.picture;
       for (const int32_t format : {FrameYuv420SemiPlanar, FrameYuv422Interleaved}) {

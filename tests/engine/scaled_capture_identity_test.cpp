@@ -6,17 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/frame_pipeline.h"
-#include "platform/sim/sim_clock.h"
-#include "platform/sim/sim_library_loader.h"
 #include "platform/sim/sim_mirror_driver.h"
 #include "png_file.h"
+#include "real_codec_fixture.h"
 
 namespace vexa::test {
 namespace {
@@ -40,20 +38,14 @@ Desktop RandomDesktop(int32_t width, int32_t height) {
   return desktop;
 }
 
-constexpr const char* kLevels[] = {"generic", "sse2", "ssse3", "avx2", "avx512"};
-
-class ScaledCaptureIdentityTest : public testing::Test {
+class ScaledCaptureIdentityTest : public RealCodecTest {
  protected:
   void SetUp() override {
-    loader.InstallHostLibrary(kCodecLibraryName, VEXA_RASTRUM_PATH);
-    ASSERT_EQ(library.LoadCodecLibrary(epoch), 0);
+    RealCodecTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(library.Api().ResizeSwapC4ToC3, nullptr);
     longWay = library.Api();
     longWay.ResizeSwapC4ToC3 = nullptr;
-  }
-  void UseLevel(const char* level) {
-    setenv("RASTRUM_SIMD", level, 1);
-    library.Api().ImgLibInitStatic();
   }
   // The whole desktop reduced at once, as the images must be.
   std::vector<uint8_t> WholeReduction(const Desktop& d, FrameSize size) const {
@@ -64,16 +56,7 @@ class ScaledCaptureIdentityTest : public testing::Test {
               0);
     return image;
   }
-  void TearDown() override {
-    unsetenv("RASTRUM_SIMD");
-    if (library.Loaded()) library.Api().ImgLibInitStatic();
-  }
-
-  sim::SimLibraryLoader loader;
-  sim::SimClock clock;
-  CodecLibrary library{loader, clock};
   CodecApi longWay;
-  int64_t epoch = 0;
 };
 
 TEST_F(ScaledCaptureIdentityTest, FramesEqualThoseOfTheWholeDesktopSwappedThenReduced) {
