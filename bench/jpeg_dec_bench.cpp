@@ -68,14 +68,20 @@ Row Measure(const std::string& name, const std::vector<uint8_t>& jpeg) {
 
 }  // namespace
 
-int main() {
+// An optional argument runs only the rows whose name contains it.
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   ImgLibInitStatic();
   std::vector<Row> rows;
   for (const char* name : {"desktop-1920x1080.png", "photo-1920x1080.png", "web-1920x1080.png",
                            "terminal-1280x1024.png"}) {
+    const std::string ours = std::string("rastrum 800x480 q90 ") + name;
+    const std::string turbo = std::string("libjpeg-turbo 4:2:0 q90 ") + name;
+    if (ours.find(only) == std::string::npos && turbo.find(only) == std::string::npos) continue;
     const vexa_bench::BenchImage image = vexa_bench::LoadSharedImage(name);
-    rows.push_back(Measure(std::string("rastrum 800x480 q90 ") + name, EncodeOurs(vexa_bench::ScaledTo(image, 800, 480))));
-    rows.push_back(Measure(std::string("libjpeg-turbo 4:2:0 q90 ") + name, EncodeTurbo(image)));
+    if (ours.find(only) != std::string::npos)
+      rows.push_back(Measure(ours, EncodeOurs(vexa_bench::ScaledTo(image, 800, 480))));
+    if (turbo.find(only) != std::string::npos) rows.push_back(Measure(turbo, EncodeTurbo(image)));
   }
   std::printf("| stream | size | bytes | ours ms | libjpeg-turbo ms | ratio |\n");
   std::printf("|---|---|---|---|---|---|\n");
