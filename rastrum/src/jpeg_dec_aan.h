@@ -48,4 +48,13 @@ inline void InverseAan8Low(V& v0, V& v1, V& v2, V& v3, V& v4, V& v5, V& v6, V& v
              v3 * 2.613125930f + z5, v0, v1, v2, v3, v4, v5, v6, v7);
 }
 
+// Either form, chosen when the kernel is compiled.
+template <bool kLow, class V>
+inline void InverseAan8Of(V& v0, V& v1, V& v2, V& v3, V& v4, V& v5, V& v6, V& v7) {
+  if constexpr (kLow)
+    InverseAan8Low(v0, v1, v2, v3, v4, v5, v6, v7);
+  else
+    InverseAan8(v0, v1, v2, v3, v4, v5, v6, v7);
+}
+
 }  // namespace rastrum

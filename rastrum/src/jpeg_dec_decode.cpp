@@ -145,7 +145,7 @@ class ScanDecoder {
         const int32_t status = DecodeMcu(c_.reader, blocks_, blockCount_);
         if (status == kBlockTruncated) return RASTRUM_CODEC_MALFORMED;
         if (status != 0) return RASTRUM_CODEC_FAILED;
-        for (int32_t b = 0; b < blockCount_; ++b) Output(blocks_[b], c_.dequant[component_[b]], dst[b], step[b]);
+        OutputMcu(dst, step);
         const bool lastMcu = mcuY == c_.mcuRows - 1 && mcuX == c_.mcuColumns - 1;
         if (restarts && --untilRestart <= 0 && !lastMcu) {
           c_.reader.Reset();
@@ -165,23 +165,49 @@ class ScanDecoder {
   // multiple of 16 so that every buffer stays 32-byte aligned.
   static constexpr int32_t kBufferLength = (kScratchSlot + 1 + 15) & ~15;
 
-  // A decoded block's samples; its coefficients are left zero.
-  void Output(const McuBlock& block, const float* dequant, uint8_t* dst, int32_t step) {
+  // The MCU's decoded blocks as samples; their coefficients are left zero. At
+  // full size, two blocks of the same kind share a transform where the level
+  // has two-block kernels.
+  void OutputMcu(uint8_t* const* dst, const int32_t* step) {
+    const auto at = [&](int32_t b) {
+      return IdctBlock{blocks_[b].coefficients, c_.dequant[component_[b]], dst[b], step[b]};
+    };
+    int32_t waiting[2] = {-1, -1};  // a full and a low block still without a partner
+    for (int32_t b = 0; b < blockCount_; ++b) {
+      const int32_t end = blocks_[b].end;
+      if (scale_ != 0 || end == 1 || kernels_.idct8x8Pair == nullptr) {
+        Output(at(b), end);
+        continue;
+      }
+      const int low = end <= kLowEnd;
+      if (waiting[low] < 0) {
+        waiting[low] = b;
+        continue;
+      }
+      (low ? kernels_.idct8x8LowPair : kernels_.idct8x8Pair)(at(waiting[low]), at(b));
+      waiting[low] = -1;
+    }
+    for (const int32_t b : waiting)
+      if (b >= 0) Output(at(b), blocks_[b].end);
+  }
+
+  // One block's samples; `end` is where its coefficients ended (see McuBlock).
+  void Output(const IdctBlock& block, int32_t end) {
     int16_t* coefficients = block.coefficients;
-    const bool dcOnly = block.end == 1;
+    const bool dcOnly = end == 1;
     if (dcOnly || scale_ == 3) {
       // A block's mean is its DC term alone.
-      FillSquare(dst, step, edge_, DcSample(coefficients[0], dequant));
+      FillSquare(block.dst, block.step, edge_, DcSample(coefficients[0], block.dequant));
       if (dcOnly)
         coefficients[0] = 0;
       else
         std::memset(coefficients, 0, 64 * sizeof *coefficients);
     } else if (scale_ == 0) {
-      (block.end <= kLowEnd ? kernels_.idct8x8Low : kernels_.idct8x8)(coefficients, dequant, dst, step);
+      (end <= kLowEnd ? kernels_.idct8x8Low : kernels_.idct8x8)(coefficients, block.dequant, block.dst, block.step);
     } else if (scale_ == 1) {
-      kernels_.idct4x4(coefficients, dequant, dst, step);
+      kernels_.idct4x4(coefficients, block.dequant, block.dst, block.step);
     } else {
-      kernels_.idct2x2(coefficients, dequant, dst, step);
+      kernels_.idct2x2(coefficients, block.dequant, block.dst, block.step);
     }
   }
 

@@ -87,7 +87,7 @@ void UpgradeDecGeneric(DecKernels& table) {
 
 const DecKernels& DecAt(SimdLevel level) {
   static const auto tables =
-      BuildLevelTables<DecKernels>({UpgradeDecGeneric, UpgradeDecSse2, nullptr, UpgradeDecAvx2, nullptr});
+      BuildLevelTables<DecKernels>({UpgradeDecGeneric, UpgradeDecSse2, nullptr, UpgradeDecAvx2, UpgradeDecAvx512});
   return tables[static_cast<int>(level)];
 }
 

@@ -12,6 +12,14 @@ namespace rastrum {
 // kernel leaves them all zero for the next block. The dequantisation table, in
 // the same order, is the quantiser times the float transform's scale factors
 // (see BuildDequantTable); every kernel takes the same table.
+// One block's transform: its coefficients, table and destination.
+struct IdctBlock {
+  int16_t* coefficients;
+  const float* dequant;
+  uint8_t* dst;
+  int32_t step;
+};
+
 struct DecKernels {
   void (*idct8x8)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
   // The same for a block whose coefficients all lie in the first kLowEnd
@@ -21,6 +29,10 @@ struct DecKernels {
   // full-size block's samples, computed straight from the coefficients.
   void (*idct4x4)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
   void (*idct2x2)(int16_t* coefficients, const float* dequant, uint8_t* dst, int32_t step);
+  // idct8x8 and idct8x8Low on two blocks at once, where a level's vectors are
+  // wide enough for both; null where they are not.
+  void (*idct8x8Pair)(const IdctBlock& a, const IdctBlock& b);
+  void (*idct8x8LowPair)(const IdctBlock& a, const IdctBlock& b);
 };
 
 inline constexpr int32_t kLowEnd = 10;
@@ -31,6 +43,7 @@ const DecKernels& DecAt(SimdLevel level);
 void UpgradeDecGeneric(DecKernels& table);
 void UpgradeDecSse2(DecKernels& table);
 void UpgradeDecAvx2(DecKernels& table);
+void UpgradeDecAvx512(DecKernels& table);
 
 // Fills the 64-entry table (block order) from quantisation values in zig-zag order.
 void BuildDequantTable(const uint8_t* zigzagValues, float* dequant);

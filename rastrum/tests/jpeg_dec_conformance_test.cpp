@@ -11,6 +11,7 @@
 #include "jpeg_enc_support.h"
 #include "jpeg_streams.h"
 #include "rastrum.h"
+#include "simd_levels.h"
 
 namespace rastrum_test {
 namespace {
@@ -100,6 +101,35 @@ TEST(JpegDecOwnStreams, DecodesOurEncoderLikeLibjpegTurbo) {
     const Bytes jpeg = EncodeRgb(Crop(source, 0, 0, width, height), 90);
     ASSERT_FALSE(jpeg.empty());
     ExpectDecodesLikeLibjpegTurbo(jpeg, width, height, 2, "our stream " + std::to_string(width));
+  }
+}
+
+// The two-block transforms against the one-block kernels of the level below:
+// the same float steps on each block, so the same samples, whichever blocks
+// an MCU pairs (full with full, low with low, a block left over, DC only).
+TEST(JpegDecLevels, TwoBlockTransformsMatchOneBlockKernels) {
+  const Image photo = LoadSharedImage("photo-1920x1080.png");
+  const Image desktop = LoadSharedImage("desktop-1920x1080.png");
+  ASSERT_GT(photo.width(), 0);
+  ASSERT_GT(desktop.width(), 0);
+  const Bytes streams[] = {
+      EncodeRgb(Crop(photo, 0, 0, 801, 481), 90),
+      EncodeWithLibjpeg(Crop(photo, 0, 0, 333, 200), {Sampling::k444, 100, 0, false, false}),
+      EncodeWithLibjpeg(Crop(desktop, 0, 0, 640, 480), {Sampling::k422, 75, 0, false, false}),
+      EncodeWithLibjpeg(Crop(desktop, 0, 0, 640, 480), {Sampling::k420, 50, 0, false, false}),
+  };
+  for (const Bytes& jpeg : streams) {
+    std::vector<uint8_t> samples[2];
+    const char* levels[2] = {"avx2", "avx512"};
+    for (int i = 0; i < 2; ++i)
+      AtLevel(levels[i], [&] {
+        Decoder decoder;
+        JpegDecodedImage image{};
+        ASSERT_EQ(decoder.Decode(jpeg, image), 0);
+        samples[i] = Decoder::Samples(image);
+      });
+    ASSERT_FALSE(samples[0].empty());
+    EXPECT_TRUE(samples[0] == samples[1]) << "stream of " << jpeg.size() << " bytes";
   }
 }
 

@@ -15,14 +15,6 @@ inline F8 operator+(F8 a, F8 b) { return {_mm256_add_ps(a.v, b.v)}; }
 inline F8 operator-(F8 a, F8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
 inline F8 operator*(F8 a, float s) { return {_mm256_mul_ps(a.v, _mm256_set1_ps(s))}; }
 
-template <bool kLow>
-inline void Aan(F8& v0, F8& v1, F8& v2, F8& v3, F8& v4, F8& v5, F8& v6, F8& v7) {
-  if constexpr (kLow)
-    InverseAan8Low(v0, v1, v2, v3, v4, v5, v6, v7);
-  else
-    InverseAan8(v0, v1, v2, v3, v4, v5, v6, v7);
-}
-
 // Named values rather than arrays, so that all of it stays in registers.
 inline void Transpose8(F8& r0, F8& r1, F8& r2, F8& r3, F8& r4, F8& r5, F8& r6, F8& r7) {
   const __m256 t0 = _mm256_unpacklo_ps(r0.v, r1.v), t1 = _mm256_unpackhi_ps(r0.v, r1.v);
@@ -81,9 +73,9 @@ void Idct8x8Avx2(int16_t* coefficients, const float* dequant, uint8_t* dst, int3
   F8 v2 = LoadRow(coefficients, dequant, 2), v3 = LoadRow(coefficients, dequant, 3);
   F8 v4 = kLow ? zero : LoadRow(coefficients, dequant, 4), v5 = kLow ? zero : LoadRow(coefficients, dequant, 5);
   F8 v6 = kLow ? zero : LoadRow(coefficients, dequant, 6), v7 = kLow ? zero : LoadRow(coefficients, dequant, 7);
-  Aan<kLow>(v0, v1, v2, v3, v4, v5, v6, v7);
+  InverseAan8Of<kLow>(v0, v1, v2, v3, v4, v5, v6, v7);
   Transpose8(v0, v1, v2, v3, v4, v5, v6, v7);
-  Aan<kLow>(v0, v1, v2, v3, v4, v5, v6, v7);
+  InverseAan8Of<kLow>(v0, v1, v2, v3, v4, v5, v6, v7);
   StoreFourRows(v0, v1, v2, v3, dst, step);
   StoreFourRows(v4, v5, v6, v7, dst + 4 * step, step);
 }
