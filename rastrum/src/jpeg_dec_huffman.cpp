@@ -104,8 +104,17 @@ struct LocalBits {
     Consume(n);
     return value;
   }
-  // For a kLongCode entry: the slow entry of the code at the reader's
-  // position, or 0 for a code the table does not hold.
+  // For a slow entry: itself, or for a kLongCode one the slow entry of the
+  // code at the reader's position, 0 for a code the table does not hold.
+  // Chosen without a branch, as whether a code is long is random.
+  int32_t Resolve(const HuffmanTable& table, int32_t entry) const {
+    const uint32_t index = std::min(static_cast<uint32_t>(bits >> 48) - static_cast<uint32_t>(table.longBase),
+                                    static_cast<uint32_t>(kLongEntries - 1));
+    const int32_t isLong = -((entry >> 7) & 1);
+    entry = (table.longEntries[index] & isLong) | (entry & ~isLong);
+    return entry & kLongCode ? LookUpLong(table) : entry;
+  }
+  // The same by the code's length, for tables longEntries does not cover.
   int32_t LookUpLong(const HuffmanTable& table) const {
     // Counted rather than searched: which length a code has is random.
     const int32_t code16 = static_cast<int32_t>(bits >> 48);
@@ -130,6 +139,27 @@ int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTa
   if (length + size > kLookaheadBits) return symbol << 16 | kSlowEntry | length;
   const int32_t value = Extend(extra >> (spare - size), size);
   return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 8 | (length + size);
+}
+
+// Codes are ordered by length, so those past the lookahead follow every
+// lookahead prefix a shorter code fills: longBase is the first 16-bit code
+// after the last of those.
+void FillLongEntries(const uint8_t* bits, const uint8_t* values, HuffmanTable& table) {
+  int32_t prefixes = 0, index = 0;
+  for (int32_t length = 1; length <= kLookaheadBits; ++length) {
+    prefixes += bits[length - 1] << (kLookaheadBits - length);
+    index += bits[length - 1];
+  }
+  table.longBase = prefixes << (16 - kLookaheadBits);
+  const bool covered = (1 << 16) - table.longBase <= kLongEntries;
+  std::fill_n(table.longEntries, kLongEntries, covered ? 0 : kSlowEntry | kLongCode);
+  if (!covered) return;
+  int32_t code = prefixes << (16 - kLookaheadBits);  // left-aligned to 16 bits
+  for (int32_t length = kLookaheadBits + 1; length <= 16; ++length) {
+    const int32_t span = 1 << (16 - length);
+    for (int32_t i = 0; i < bits[length - 1]; ++i, ++index, code += span)
+      std::fill_n(table.longEntries + (code - table.longBase), span, values[index] << 16 | kSlowEntry | length);
+  }
 }
 
 }  // namespace
@@ -160,6 +190,7 @@ bool BuildHuffmanTable(const uint8_t* bits, const uint8_t* values, bool dcTable,
     code <<= 1;
   }
   table.valueCount = index;
+  FillLongEntries(bits, values, table);
   std::memcpy(table.values, values, static_cast<size_t>(index));
   std::memcpy(table.sourceBits, bits, sizeof table.sourceBits);
   table.built = kind;
@@ -218,7 +249,7 @@ inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTa
   int32_t entry = dc.fast[r.Peek()];
   int32_t diff;
   if (entry & kSlowEntry) {
-    if (entry & kLongCode) entry = r.LookUpLong(dc);
+    entry = r.Resolve(dc, entry);
     if (entry == 0) return r.Corrupt();
     r.Consume(entry & 63);
     const int32_t category = (entry >> 16) & 15;
@@ -252,7 +283,7 @@ inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTa
         }
       }
     }
-    if (entry & kLongCode) entry = r.LookUpLong(ac);
+    entry = r.Resolve(ac, entry);
     if (entry == 0) return r.Corrupt();
     r.Consume(entry & 63);
     const int32_t symbol = entry >> 16, run = symbol >> 4, size = symbol & 15;

@@ -22,8 +22,18 @@ inline constexpr int32_t kLongCode = 1 << 7;
 // block needs no branch of its own.
 inline constexpr int32_t kEndOfBlockRun = 128;
 
+// How many 16-bit codes past the lookahead's reach a table holds entries for:
+// its longer codes, ordered after every shorter one, share the top few
+// lookahead prefixes (five in the usual tables). Tables whose long codes
+// spread further find them through maxCode instead.
+inline constexpr int32_t kLongEntries = 8 << (16 - kLookaheadBits);
+
 struct HuffmanTable {
   int32_t fast[1 << kLookaheadBits];
+  // Slow entries of the 16-bit codes from longBase on, 0 for a code the table
+  // does not hold; all kSlowEntry | kLongCode when the codes spread too far.
+  int32_t longBase;
+  int32_t longEntries[kLongEntries];
   // For lengths past the lookahead: the largest 16-bit left-aligned code
   // whose length is at most this one (codes only grow with their length, so
   // a code's length is the first at which it is within the bound), and the
