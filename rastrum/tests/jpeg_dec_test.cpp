@@ -110,6 +110,36 @@ Bytes GreyStreamWith(const std::vector<Segment>& tables, const Bytes& data) {
   return JoinSegments(segments);
 }
 
+// DC tables whose codes of categories 0..11 are longer than the decoder's
+// lookahead: firstCode + category, `length` bits each.
+struct LongCodeTable {
+  const char* name;
+  Segment segment;
+  uint32_t firstCode;
+  int length;
+};
+
+std::vector<LongCodeTable> LongCodeTables() {
+  Bytes categories(12);
+  for (int i = 0; i < 12; ++i) categories[i] = static_cast<uint8_t>(i);
+  std::vector<uint8_t> spread(11);
+  spread[10] = 12;
+  Bytes underLastPrefixes = {12, 13, 14, 15, 12, 13, 14, 15, 12};
+  underLastPrefixes.insert(underLastPrefixes.end(), categories.begin(), categories.end());
+  return {{"spread over the code space", HuffmanSegment(0x00, spread, categories), 0, 11},
+          {"under the last lookahead prefixes",
+           HuffmanSegment(0x00, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 12}, underLastPrefixes), 0x1FF0, 13}};
+}
+
+// A stream whose first block starts with the long code after the table's
+// last: one the table does not hold.
+Bytes StreamWithUnheldLongCode(const LongCodeTable& table) {
+  EntropyWriter data;
+  data.Put(table.firstCode + 12, table.length);
+  data.Put(0, 1);
+  return GreyStreamWith({table.segment, HuffmanSegment(0x10, {1}, {0x00})}, data.Finish());
+}
+
 const StatusCase kStatusCases[] = {
     {"progressive", [] { return MakeStream(64, 48, {Sampling::k420, 75, 0, false, true}); }, -2, -2},
     {"arithmetic coding frame (SOF9)",
@@ -298,6 +328,10 @@ const StatusCase kStatusCases[] = {
                              data.Finish());
      },
      0, -1},
+    {"long DC code the table does not hold, codes spread",
+     [] { return StreamWithUnheldLongCode(LongCodeTables()[0]); }, 0, -1},
+    {"long DC code the table does not hold, codes under the last prefixes",
+     [] { return StreamWithUnheldLongCode(LongCodeTables()[1]); }, 0, -1},
     {"zero runs that end on the block's last coefficient",
      [] {
        // Three runs of 16 zeros and a run of 14 put -1 at position 63: the
@@ -565,29 +599,30 @@ TEST(JpegDec, EntropyCodingVariantsDecodeAlike) {
   EXPECT_NE(std::search(stuffed.begin(), stuffed.end(), stuffing.begin(), stuffing.end()), stuffed.end());
 }
 
-// Codes longer than the decoder's lookahead take its slow path: every DC code
-// here has 11 bits, and block i has DC category i, so each of the twelve codes
-// is decoded, followed by magnitude bits of alternating sign (the predictor
-// swings across the whole sample range at quality 100). The only AC code, "0",
-// ends the block.
+// Codes longer than the decoder's lookahead take its slow path, which finds
+// them one of two ways: by their length where the long codes spread over much
+// of the code space (twelve 11-bit DC codes from the first code on), by a table
+// where they share the last lookahead prefixes (twelve 13-bit codes after one
+// code of each length up to 9, whose symbols the data never uses). Block i has
+// DC category i, so each of the twelve long codes is decoded, followed by
+// magnitude bits of alternating sign (the predictor swings across the whole
+// sample range at quality 100). The only AC code, "0", ends the block.
 TEST(JpegDec, CodesLongerThanTheLookahead) {
-  Bytes symbols(12);
-  for (int i = 0; i < 12; ++i) symbols[i] = static_cast<uint8_t>(i);
-  std::vector<uint8_t> counts(11);
-  counts[10] = 12;  // twelve codes of length 11
-  EntropyWriter data;
-  for (int category = 0; category < 12; ++category) {
-    data.Put(static_cast<uint32_t>(category), 11);
-    data.Put(category % 2 == 0 ? (1u << category) - 1 : 0, category);
-    data.Put(0, 1);
-  }
-  const Bytes jpeg =
-      GreyStreamWith({HuffmanSegment(0x00, counts, symbols), HuffmanSegment(0x10, {1}, {0x00})}, data.Finish());
-  Decoder decoder;
-  for (int scale = 0; scale < 4; ++scale) {
-    JpegDecodedImage image;
-    ASSERT_EQ(decoder.Decode(jpeg, image, scale), 0) << "scale " << scale;
-    EXPECT_EQ(decoder.Samples(image), ReferencePlanes(jpeg, scale)[0].samples) << "scale " << scale;
+  for (const LongCodeTable& table : LongCodeTables()) {
+    SCOPED_TRACE(table.name);
+    EntropyWriter data;
+    for (int category = 0; category < 12; ++category) {
+      data.Put(table.firstCode + static_cast<uint32_t>(category), table.length);
+      data.Put(category % 2 == 0 ? (1u << category) - 1 : 0, category);
+      data.Put(0, 1);
+    }
+    const Bytes jpeg = GreyStreamWith({table.segment, HuffmanSegment(0x10, {1}, {0x00})}, data.Finish());
+    Decoder decoder;
+    for (int scale = 0; scale < 4; ++scale) {
+      JpegDecodedImage image;
+      ASSERT_EQ(decoder.Decode(jpeg, image, scale), 0) << "scale " << scale;
+      EXPECT_EQ(decoder.Samples(image), ReferencePlanes(jpeg, scale)[0].samples) << "scale " << scale;
+    }
   }
 }
 
