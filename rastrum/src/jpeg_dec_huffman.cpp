@@ -32,9 +32,9 @@ constexpr auto kZigzagToSlot = [] {
 }();
 
 // Sign extension of a magnitude category's bits (T.81 F.12), without a
-// branch: signs are random.
+// branch: signs are random. Category 0 (no bits) gives 0.
 inline int32_t Extend(uint32_t value, int32_t category) {
-  const int32_t negative = static_cast<int32_t>(value - (1u << (category - 1))) >> 31;
+  const int32_t negative = static_cast<int32_t>(value - ((1u << category) >> 1)) >> 31;
   return static_cast<int32_t>(value) + (negative & (1 - (1 << category)));
 }
 
@@ -99,6 +99,12 @@ struct LocalBits {
     count -= n;
   }
   uint32_t Peek() const { return static_cast<uint32_t>(bits >> (64 - kLookaheadBits)); }
+  // The `n` bits (0 to 15) after the first `skip`, left in place.
+  uint32_t BitsAfter(int32_t skip, int32_t n) const {
+    // Shifted once more than needed and then by one less, so that no bits
+    // take a shift by 64.
+    return static_cast<uint32_t>((bits << skip) >> 1 >> (63 - n));
+  }
   uint32_t Take(int32_t n) {
     const uint32_t value = static_cast<uint32_t>(bits >> (64 - n));
     Consume(n);
@@ -130,9 +136,11 @@ struct LocalBits {
 // The lookahead entry of a code of `length` bits (at most kLookaheadBits)
 // followed by `extra` further bits of the lookahead.
 int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTable) {
-  const int32_t run = dcTable ? 0 : symbol >> 4, size = dcTable ? symbol : symbol & 15;
+  // DC entries are all slow ones: see DecodeBlock.
+  if (dcTable) return symbol << 16 | kSlowEntry | length;
+  const int32_t run = symbol >> 4, size = symbol & 15;
   const int32_t spare = kLookaheadBits - length;
-  if (size == 0 && (dcTable || run == 15))  // DC difference 0, or 16 zeros
+  if (size == 0 && run == 15)  // 16 zeros
     return run << 8 | length;
   // Any other run without a magnitude ends the block.
   if (size == 0) return kEndOfBlockRun << 8 | length;
@@ -246,18 +254,15 @@ inline bool TakePlain(LocalBits& r, int32_t entry, int32_t& k, int16_t* coeffici
 inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
                            int16_t* coefficients) {
   r.Ensure();
+  // Whether a DC difference's magnitude bits fit the lookahead varies from
+  // block to block, so every DC entry gives code length and category, and
+  // the magnitude is taken with them without a branch.
   int32_t entry = dc.fast[r.Peek()];
-  int32_t diff;
-  if (entry & kSlowEntry) {
-    entry = r.Resolve(dc, entry);
-    if (entry == 0) return r.Corrupt();
-    r.Consume(entry & 63);
-    const int32_t category = (entry >> 16) & 15;
-    diff = category != 0 ? Extend(r.Take(category), category) : 0;
-  } else {
-    r.Consume(entry & 63);
-    diff = entry >> 16;
-  }
+  if (entry & kLongCode) entry = r.Resolve(dc, entry);
+  if (entry == 0) return r.Corrupt();
+  const int32_t length = entry & 63, category = (entry >> 16) & 15;
+  const int32_t diff = Extend(r.BitsAfter(length, category), category);
+  r.Consume(length + category);
   // Wraps like the 16-bit coefficient it feeds instead of overflowing on hostile input.
   predictor = static_cast<int16_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(diff));
   coefficients[0] = static_cast<int16_t>(predictor);
