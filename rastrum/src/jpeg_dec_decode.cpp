@@ -1,5 +1,6 @@
 // Decoder exports: context lifetime, image information, and the decode of one
 // stream into the context's output block (tables, planes, MCU loop, restarts).
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -166,29 +167,27 @@ class ScanDecoder {
   static constexpr int32_t kBufferLength = (kScratchSlot + 1 + 15) & ~15;
 
   // The MCU's decoded blocks as samples; their coefficients are left zero. At
-  // full size, two blocks of the same kind share a transform where the level
-  // has two-block kernels.
+  // full size, where the level has two-block kernels, blocks go through them
+  // two by two as the MCU holds them, with the kernel the fuller of the two
+  // needs: zero coefficients add exactly nothing, so a block of DC alone or
+  // of low frequencies has the same samples from the fuller kernel.
   void OutputMcu(uint8_t* const* dst, const int32_t* step) {
     const auto at = [&](int32_t b) {
       return IdctBlock{blocks_[b].coefficients, c_.dequant[component_[b]], dst[b], step[b]};
     };
-    int32_t waiting[2] = {-1, -1};  // a full and a low block still without a partner
-    for (int32_t b = 0; b < blockCount_; ++b) {
-      const int32_t end = blocks_[b].end;
-      if (scale_ != 0 || end == 1 || kernels_.idct8x8Pair == nullptr) {
-        Output(at(b), end);
-        continue;
+    int32_t b = 0;
+    if (scale_ == 0 && kernels_.idct8x8Pair != nullptr) {
+      for (; b + 1 < blockCount_; b += 2) {
+        const int32_t end = std::max(blocks_[b].end, blocks_[b + 1].end);
+        if (end == 1) {  // both DC alone: fills
+          Output(at(b), 1);
+          Output(at(b + 1), 1);
+        } else {
+          (end <= kLowEnd ? kernels_.idct8x8LowPair : kernels_.idct8x8Pair)(at(b), at(b + 1));
+        }
       }
-      const int low = end <= kLowEnd;
-      if (waiting[low] < 0) {
-        waiting[low] = b;
-        continue;
-      }
-      (low ? kernels_.idct8x8LowPair : kernels_.idct8x8Pair)(at(waiting[low]), at(b));
-      waiting[low] = -1;
     }
-    for (const int32_t b : waiting)
-      if (b >= 0) Output(at(b), blocks_[b].end);
+    for (; b < blockCount_; ++b) Output(at(b), blocks_[b].end);
   }
 
   // One block's samples; `end` is where its coefficients ended (see McuBlock).

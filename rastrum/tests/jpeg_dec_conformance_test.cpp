@@ -105,8 +105,9 @@ TEST(JpegDecOwnStreams, DecodesOurEncoderLikeLibjpegTurbo) {
 }
 
 // The two-block transforms against the one-block kernels of the level below:
-// the same float steps on each block, so the same samples, whichever blocks
-// an MCU pairs (full with full, low with low, a block left over, DC only).
+// the same float steps on each block, so the same samples, whatever the two
+// blocks hold (all frequencies, low ones only, DC alone, in any mix) and with
+// a block left over in MCUs of three.
 TEST(JpegDecLevels, TwoBlockTransformsMatchOneBlockKernels) {
   const Image photo = LoadSharedImage("photo-1920x1080.png");
   const Image desktop = LoadSharedImage("desktop-1920x1080.png");
