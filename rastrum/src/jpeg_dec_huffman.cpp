@@ -13,8 +13,9 @@ namespace {
 // The most bits a symbol takes: a 16-bit code and 15 magnitude bits.
 constexpr int32_t kSymbolBits = 31;
 // Refill keeps at least this many bits: two lookahead-sized symbols and then
-// any other.
+// any other, or three plain ones.
 constexpr int32_t kRefillBits = 2 * kLookaheadBits + kSymbolBits;
+static_assert(3 * kPlainBits <= kRefillBits);
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t v;
@@ -144,8 +145,14 @@ int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTa
     return run << 8 | length;
   // Any other run without a magnitude ends the block.
   if (size == 0) return kEndOfBlockRun << 8 | length;
-  if (length + size > kLookaheadBits) return symbol << 16 | kSlowEntry | length;
-  const int32_t value = Extend(extra >> (spare - size), size);
+  if (length + size <= kLookaheadBits) {
+    const int32_t value = Extend(extra >> (spare - size), size);
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 8 | (length + size);
+  }
+  // The lookahead holds the magnitude's first bit, hence its sign: the bits
+  // past it only add to the value.
+  if (spare == 0 || length + size > kPlainBits) return symbol << 16 | kSlowEntry | length;
+  const int32_t value = Extend(extra << (size - spare), size);
   return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | run << 8 | (length + size);
 }
 
@@ -244,9 +251,11 @@ namespace {
 
 // Decodes a plain AC entry's symbol; true once the block is full.
 inline bool TakePlain(LocalBits& r, int32_t entry, int32_t& k, int16_t* coefficients) {
-  r.Consume(entry & 63);
+  const int32_t length = entry & 63;
+  const uint32_t past = r.BitsAfter(kLookaheadBits, std::max(length - kLookaheadBits, 0));
+  r.Consume(length);
   k += (entry >> 8) & 255;
-  coefficients[kZigzagToSlot[k]] = static_cast<int16_t>(entry >> 16);
+  coefficients[kZigzagToSlot[k]] = static_cast<int16_t>((entry >> 16) + static_cast<int32_t>(past));
   return ++k >= 64;
 }
 
@@ -273,8 +282,8 @@ inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTa
   int32_t k = 1;
   for (;;) {
     r.Ensure();
-    // Plain entries take at most kLookaheadBits each: after two of them a
-    // third symbol of any length still finds its bits without a refill.
+    // Plain entries take at most kPlainBits each: three of them find their
+    // bits without a refill, a slow symbol after two tops the bits up first.
     entry = ac.fast[r.Peek()];
     if (!(entry & kSlowEntry)) {
       if (TakePlain(r, entry, k, coefficients)) break;
@@ -288,6 +297,7 @@ inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTa
         }
       }
     }
+    if (r.count < kSymbolBits) r.Ensure();
     entry = r.Resolve(ac, entry);
     if (entry == 0) return r.Corrupt();
     r.Consume(entry & 63);

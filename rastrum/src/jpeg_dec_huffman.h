@@ -7,15 +7,17 @@
 namespace rastrum {
 
 inline constexpr int kLookaheadBits = 10;
+inline constexpr int kPlainBits = 16;
 
 // A lookahead entry. Bits 0..5: how many bits to consume. A plain entry (the
-// common case: a code whose magnitude bits also fit in the lookahead, a run
-// of 16 zeros, or an end of block) has the zero run before the coefficient in
-// bits 8..15 (kEndOfBlockRun for an end of block) and its value in bits
-// 16..31, and consumes code and magnitude together. An entry with kSlowEntry
-// set has the symbol in bits 16..23 and consumes the code only: its magnitude
-// bits reach past the lookahead. With kLongCode also set, the code itself is
-// longer than the lookahead.
+// common case: a code whose magnitude bits also fit in the lookahead, or at
+// most kPlainBits with its sign bit in the lookahead; a run of 16 zeros; an
+// end of block) has the zero run before the coefficient in bits 8..15
+// (kEndOfBlockRun for an end of block) and in bits 16..31 its value with any
+// magnitude bits past the lookahead taken as zeros, and consumes code and
+// magnitude together. An entry with kSlowEntry set has the symbol in bits
+// 16..23 and consumes the code only. With kLongCode also set, the code itself
+// is longer than the lookahead.
 inline constexpr int32_t kSlowEntry = 1 << 6;
 inline constexpr int32_t kLongCode = 1 << 7;
 // Takes the zig-zag position past any a block can reach, so that the end of

@@ -626,5 +626,57 @@ TEST(JpegDec, CodesLongerThanTheLookahead) {
   }
 }
 
+// AC symbols around the lookahead's edges decode to the same samples as the
+// same coefficients coded with short codes, whose magnitudes all fit the
+// lookahead. The long-coded stream has a code and magnitude within it
+// (2 + 3 bits), magnitudes past it with their sign bit inside (9 + 6 and
+// 9 + 7 bits, the longest such), past it beyond that (9 + 8), and all of a
+// magnitude past a code that fills the lookahead (10 + 2, after a run of
+// one). Every block takes each symbol, with magnitudes of both signs and of
+// several values.
+TEST(JpegDec, MagnitudesPastTheLookahead) {
+  struct Code {
+    uint32_t bits;
+    int length;
+  };
+  struct Table {
+    std::vector<uint8_t> counts;
+    Code endOfBlock, symbols[5];  // 0x03, 0x06, 0x07, 0x08, 0x12
+    Bytes values;
+  };
+  const int kSizes[5] = {3, 6, 7, 8, 2};
+  const auto stream = [&](const Table& table) {
+    EntropyWriter data;
+    for (int block = 0; block < 12; ++block) {
+      data.Put(0, 1);  // DC difference 0
+      for (int i = 0; i < 5; ++i) {
+        data.Put(table.symbols[i].bits, table.symbols[i].length);
+        // Blocks alternate the sign (the leading magnitude bit); the other
+        // bits vary with the block.
+        const int size = kSizes[i];
+        const uint32_t rest = static_cast<uint32_t>(block * 37 + i * 11) & ((1u << (size - 1)) - 1);
+        data.Put((block % 2 == 0 ? 1u << (size - 1) : 0) | rest, size);
+      }
+      data.Put(table.endOfBlock.bits, table.endOfBlock.length);
+    }
+    return GreyStreamWith({HuffmanSegment(0x00, {1}, {0x00}), HuffmanSegment(0x10, table.counts, table.values)},
+                          data.Finish());
+  };
+  const Table longCodes{{0, 2, 0, 0, 0, 0, 0, 0, 3, 1},
+                        {0b00, 2},
+                        {{0b01, 2}, {256, 9}, {257, 9}, {258, 9}, {518, 10}},
+                        {0x00, 0x03, 0x06, 0x07, 0x08, 0x12}};
+  const Table shortCodes{{0, 2, 2, 2},
+                         {0b00, 2},
+                         {{0b1100, 4}, {0b101, 3}, {0b100, 3}, {0b01, 2}, {0b1101, 4}},
+                         {0x00, 0x08, 0x07, 0x06, 0x03, 0x12}};
+  Decoder decoder;
+  JpegDecodedImage image;
+  ASSERT_EQ(decoder.Decode(stream(shortCodes), image), 0);
+  const std::vector<uint8_t> expected = decoder.Samples(image);
+  ASSERT_EQ(decoder.Decode(stream(longCodes), image), 0);
+  EXPECT_EQ(decoder.Samples(image), expected);
+}
+
 }  // namespace
 }  // namespace rastrum_test
