@@ -70,29 +70,38 @@ inline void StoreFourRows(F16 a, F16 b, F16 c, F16 d, uint8_t* dstA, int32_t ste
 }
 
 // Row u of both blocks, dequantised; the rows are cleared for the next blocks.
-inline F16 LoadRows(const IdctBlock& a, const IdctBlock& b, int u) {
-  __m128i* rowA = reinterpret_cast<__m128i*>(a.coefficients + u * 8);
-  __m128i* rowB = reinterpret_cast<__m128i*>(b.coefficients + u * 8);
+inline F16 LoadRows(int16_t* a, const float* dequantA, int16_t* b, const float* dequantB, int u) {
+  __m128i* rowA = reinterpret_cast<__m128i*>(a + u * 8);
+  __m128i* rowB = reinterpret_cast<__m128i*>(b + u * 8);
   const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(rowA)), _mm_loadu_si128(rowB), 1);
   _mm_storeu_si128(rowA, _mm_setzero_si128());
   _mm_storeu_si128(rowB, _mm_setzero_si128());
-  const __m512 dequant = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(a.dequant + u * 8)),
-                                            _mm256_loadu_ps(b.dequant + u * 8), 1);
+  const __m512 dequant = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(dequantA + u * 8)),
+                                            _mm256_loadu_ps(dequantB + u * 8), 1);
   return {_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(c)), dequant)};
 }
 
 // kLow: rows 4..7 are zero, and after the transpose rows 4..7 again.
 template <bool kLow>
 void Idct8x8PairAvx512(const IdctBlock& a, const IdctBlock& b) {
+  // Copied out first: the coefficient stores could otherwise alias them.
+  int16_t* const ca = a.coefficients;
+  int16_t* const cb = b.coefficients;
+  const float* const qa = a.dequant;
+  const float* const qb = b.dequant;
+  uint8_t* const da = a.dst;
+  uint8_t* const db = b.dst;
+  const int32_t sa = a.step, sb = b.step;
   const F16 zero{_mm512_setzero_ps()};
-  F16 v0 = LoadRows(a, b, 0), v1 = LoadRows(a, b, 1), v2 = LoadRows(a, b, 2), v3 = LoadRows(a, b, 3);
-  F16 v4 = kLow ? zero : LoadRows(a, b, 4), v5 = kLow ? zero : LoadRows(a, b, 5);
-  F16 v6 = kLow ? zero : LoadRows(a, b, 6), v7 = kLow ? zero : LoadRows(a, b, 7);
+  F16 v0 = LoadRows(ca, qa, cb, qb, 0), v1 = LoadRows(ca, qa, cb, qb, 1);
+  F16 v2 = LoadRows(ca, qa, cb, qb, 2), v3 = LoadRows(ca, qa, cb, qb, 3);
+  F16 v4 = kLow ? zero : LoadRows(ca, qa, cb, qb, 4), v5 = kLow ? zero : LoadRows(ca, qa, cb, qb, 5);
+  F16 v6 = kLow ? zero : LoadRows(ca, qa, cb, qb, 6), v7 = kLow ? zero : LoadRows(ca, qa, cb, qb, 7);
   InverseAan8Of<kLow>(v0, v1, v2, v3, v4, v5, v6, v7);
   Transpose8(v0, v1, v2, v3, v4, v5, v6, v7);
   InverseAan8Of<kLow>(v0, v1, v2, v3, v4, v5, v6, v7);
-  StoreFourRows(v0, v1, v2, v3, a.dst, a.step, b.dst, b.step);
-  StoreFourRows(v4, v5, v6, v7, a.dst + 4 * a.step, a.step, b.dst + 4 * b.step, b.step);
+  StoreFourRows(v0, v1, v2, v3, da, sa, db, sb);
+  StoreFourRows(v4, v5, v6, v7, da + 4 * sa, sa, db + 4 * sb, sb);
 }
 
 }  // namespace
