@@ -6,7 +6,7 @@
 
 namespace rastrum {
 
-inline constexpr int kLookaheadBits = 10;
+inline constexpr int kLookaheadBits = 11;
 inline constexpr int kPlainBits = 16;
 
 // A lookahead entry. Bits 0..5: how many bits to consume. A plain entry (the
@@ -26,7 +26,7 @@ inline constexpr int32_t kEndOfBlockRun = 128;
 
 // How many 16-bit codes past the lookahead's reach a table holds entries for:
 // its longer codes, ordered after every shorter one, share the top few
-// lookahead prefixes (five in the usual tables). Tables whose long codes
+// lookahead prefixes (six in the usual tables). Tables whose long codes
 // spread further find them through maxCode instead.
 inline constexpr int32_t kLongEntries = 8 << (16 - kLookaheadBits);
 

@@ -122,11 +122,11 @@ struct LongCodeTable {
 std::vector<LongCodeTable> LongCodeTables() {
   Bytes categories(12);
   for (int i = 0; i < 12; ++i) categories[i] = static_cast<uint8_t>(i);
-  std::vector<uint8_t> spread(11);
-  spread[10] = 12;
+  std::vector<uint8_t> spread(12);
+  spread[11] = 12;
   Bytes underLastPrefixes = {12, 13, 14, 15, 12, 13, 14, 15, 12};
   underLastPrefixes.insert(underLastPrefixes.end(), categories.begin(), categories.end());
-  return {{"spread over the code space", HuffmanSegment(0x00, spread, categories), 0, 11},
+  return {{"spread over the code space", HuffmanSegment(0x00, spread, categories), 0, 12},
           {"under the last lookahead prefixes",
            HuffmanSegment(0x00, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 12}, underLastPrefixes), 0x1FF0, 13}};
 }
@@ -601,7 +601,7 @@ TEST(JpegDec, EntropyCodingVariantsDecodeAlike) {
 
 // Codes longer than the decoder's lookahead take its slow path, which finds
 // them one of two ways: by their length where the long codes spread over much
-// of the code space (twelve 11-bit DC codes from the first code on), by a table
+// of the code space (twelve 12-bit DC codes from the first code on), by a table
 // where they share the last lookahead prefixes (twelve 13-bit codes after one
 // code of each length up to 9, whose symbols the data never uses). Block i has
 // DC category i, so each of the twelve long codes is decoded, followed by
@@ -631,7 +631,7 @@ TEST(JpegDec, CodesLongerThanTheLookahead) {
 // lookahead. The long-coded stream has a code and magnitude within it
 // (2 + 3 bits), magnitudes past it with their sign bit inside (9 + 6 and
 // 9 + 7 bits, the longest such), past it beyond that (9 + 8), and all of a
-// magnitude past a code that fills the lookahead (10 + 2, after a run of
+// magnitude past a code that fills the lookahead (11 + 2, after a run of
 // one). Every block takes each symbol, with magnitudes of both signs and of
 // several values.
 TEST(JpegDec, MagnitudesPastTheLookahead) {
@@ -662,9 +662,9 @@ TEST(JpegDec, MagnitudesPastTheLookahead) {
     return GreyStreamWith({HuffmanSegment(0x00, {1}, {0x00}), HuffmanSegment(0x10, table.counts, table.values)},
                           data.Finish());
   };
-  const Table longCodes{{0, 2, 0, 0, 0, 0, 0, 0, 3, 1},
+  const Table longCodes{{0, 2, 0, 0, 0, 0, 0, 0, 3, 0, 1},
                         {0b00, 2},
-                        {{0b01, 2}, {256, 9}, {257, 9}, {258, 9}, {518, 10}},
+                        {{0b01, 2}, {256, 9}, {257, 9}, {258, 9}, {1036, 11}},
                         {0x00, 0x03, 0x06, 0x07, 0x08, 0x12}};
   const Table shortCodes{{0, 2, 2, 2},
                          {0b00, 2},
