@@ -251,9 +251,14 @@ namespace {
 
 // Decodes a plain AC entry's symbol; true once the block is full.
 inline bool TakePlain(LocalBits& r, int32_t entry, int32_t& k, int16_t* coefficients) {
-  const int32_t length = entry & 63;
+  // The length masked two ways, so that the shift of the bits, next symbol's
+  // critical path, takes the entry as it is (the shift ignores the high bits)
+  // instead of waiting on the mask the rest uses.
+  static_assert(kPlainBits < 32);
+  const int32_t length = entry & 31;
   const uint32_t past = r.BitsAfter(kLookaheadBits, std::max(length - kLookaheadBits, 0));
-  r.Consume(length);
+  r.bits <<= entry & 63;
+  r.count -= length;
   k += (entry >> 8) & 255;
   coefficients[kZigzagToSlot[k]] = static_cast<int16_t>((entry >> 16) + static_cast<int32_t>(past));
   return ++k >= 64;
