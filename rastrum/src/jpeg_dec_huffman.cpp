@@ -134,11 +134,18 @@ struct LocalBits {
   }
 };
 
+// DC entries are all slow ones with the code's length in bits 8..15 and, in
+// bits 0..5, the bits the code and its magnitude take together: whether the
+// magnitude fits the lookahead varies from block to block, so DecodeBlock
+// takes both without a branch on it.
+int32_t DcEntry(int32_t category, int32_t length) {
+  return category << 16 | length << 8 | kSlowEntry | (length + category);
+}
+
 // The lookahead entry of a code of `length` bits (at most kLookaheadBits)
 // followed by `extra` further bits of the lookahead.
 int32_t LookaheadEntry(uint8_t symbol, int32_t length, uint32_t extra, bool dcTable) {
-  // DC entries are all slow ones: see DecodeBlock.
-  if (dcTable) return symbol << 16 | kSlowEntry | length;
+  if (dcTable) return DcEntry(symbol, length);
   const int32_t run = symbol >> 4, size = symbol & 15;
   const int32_t spare = kLookaheadBits - length;
   if (size == 0 && run == 15)  // 16 zeros
@@ -268,15 +275,18 @@ inline bool TakePlain(LocalBits& r, int32_t entry, int32_t& k, int16_t* coeffici
 inline int32_t DecodeBlock(LocalBits& r, const HuffmanTable& dc, const HuffmanTable& ac, int32_t& predictor,
                            int16_t* coefficients) {
   r.Ensure();
-  // Whether a DC difference's magnitude bits fit the lookahead varies from
-  // block to block, so every DC entry gives code length and category, and
-  // the magnitude is taken with them without a branch.
   int32_t entry = dc.fast[r.Peek()];
-  if (entry & kLongCode) entry = r.Resolve(dc, entry);
-  if (entry == 0) return r.Corrupt();
-  const int32_t length = entry & 63, category = (entry >> 16) & 15;
+  if (entry & kLongCode) {
+    entry = r.Resolve(dc, entry);
+    if (entry == 0) return r.Corrupt();
+    entry = DcEntry((entry >> 16) & 15, entry & 63);
+  }
+  const int32_t length = (entry >> 8) & 31, category = (entry >> 16) & 15;
   const int32_t diff = Extend(r.BitsAfter(length, category), category);
-  r.Consume(length + category);
+  // As in TakePlain: the shift by the entry as it is, the count by a mask of
+  // its own (code and magnitude take at most 31 bits).
+  r.bits <<= entry & 63;
+  r.count -= entry & 31;
   // Wraps like the 16-bit coefficient it feeds instead of overflowing on hostile input.
   predictor = static_cast<int16_t>(static_cast<uint32_t>(predictor) + static_cast<uint32_t>(diff));
   coefficients[0] = static_cast<int16_t>(predictor);

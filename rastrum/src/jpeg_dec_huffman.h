@@ -16,8 +16,8 @@ inline constexpr int kPlainBits = 16;
 // (kEndOfBlockRun for an end of block) and in bits 16..31 its value with any
 // magnitude bits past the lookahead taken as zeros, and consumes code and
 // magnitude together. An entry with kSlowEntry set has the symbol in bits
-// 16..23 and consumes the code only. With kLongCode also set, the code itself
-// is longer than the lookahead.
+// 16..23 and consumes the code only (DC entries differ: see DcEntry). With
+// kLongCode also set, the code itself is longer than the lookahead.
 inline constexpr int32_t kSlowEntry = 1 << 6;
 inline constexpr int32_t kLongCode = 1 << 7;
 // Takes the zig-zag position past any a block can reach, so that the end of
