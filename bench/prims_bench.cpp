@@ -17,10 +17,14 @@ namespace {
 std::string gOnly;
 
 // Ours and the anchor timed in alternating rounds; one table row of Mpx/s.
+// The calls take microseconds, so many short rounds: a burst of load from the
+// rest of the machine then falls on a few rounds of each side, not on one of
+// five long rounds of only one side.
 template <class Ours, class Anchor>
 void Row(const std::string& name, double pixels, const std::string& anchorName, Ours&& ours, Anchor&& anchor) {
   if (name.find(gOnly) == std::string::npos) return;
-  const auto [oursSeconds, anchorSeconds] = vexa_bench::MedianSecondsPerCallAlternating(ours, anchor);
+  const vexa_bench::BenchOptions options{.warmUpSeconds = 0.1, .roundSeconds = 0.01, .rounds = 101};
+  const auto [oursSeconds, anchorSeconds] = vexa_bench::MedianSecondsPerCallAlternating(ours, anchor, options);
   std::printf("| %-44s | %8.1f | %-26s | %8.1f | %5.2f |\n", name.c_str(), pixels / oursSeconds / 1e6,
               anchorName.c_str(), pixels / anchorSeconds / 1e6, anchorSeconds / oursSeconds);
 }
