@@ -50,7 +50,7 @@ RASTRUM_VBMI void Run(const uint8_t* dst, int32_t dstBytes, int32_t count, const
 
 // A vector the compiler must keep in a register: left to itself it loads a
 // source a second time rather than copy the register a two-source permute
-// overwrites, and the extra loads cost these memory-bound rows about a fifth.
+// overwrites, and those extra loads made the interleaving rows a fifth slower.
 __m512i Held(__m512i v) {
   asm("" : "+v"(v));
   return v;
