@@ -16,11 +16,16 @@ namespace {
 // Rows whose name contains this are run; every row when it is empty.
 std::string gOnly;
 
+// Many short rounds: a burst of load from the rest of the machine then falls
+// on a few rounds of each side, not on one of five long rounds of one side.
+constexpr vexa_bench::BenchOptions kShortRounds{.warmUpSeconds = 0.1, .roundSeconds = 0.01, .rounds = 101};
+
 // Ours and the anchor timed in alternating rounds; one table row of Mpx/s.
 template <class Ours, class Anchor>
-void Row(const std::string& name, double pixels, const std::string& anchorName, Ours&& ours, Anchor&& anchor) {
+void Row(const std::string& name, double pixels, const std::string& anchorName, Ours&& ours, Anchor&& anchor,
+         const vexa_bench::BenchOptions& options = kShortRounds) {
   if (name.find(gOnly) == std::string::npos) return;
-  const auto [oursSeconds, anchorSeconds] = vexa_bench::MedianSecondsPerCallAlternating(ours, anchor);
+  const auto [oursSeconds, anchorSeconds] = vexa_bench::MedianSecondsPerCallAlternating(ours, anchor, options);
   std::printf("| %-44s | %8.1f | %-26s | %8.1f | %5.2f |\n", name.c_str(), pixels / oursSeconds / 1e6,
               anchorName.c_str(), pixels / anchorSeconds / 1e6, anchorSeconds / oursSeconds);
 }
@@ -92,7 +97,9 @@ void BenchSwapResize(const Frame& src, int dw, int dh) {
       [&] {
         libyuv::ARGBScale(copies[anchorTurn ^= 1].data(), 4 * src.width, src.width, src.height, out4.data(), 4 * dw,
                           dw, dh, libyuv::kFilterBox);
-      });
+      },
+      // Long rounds, so few calls find a copy the other side has just read.
+      vexa_bench::BenchOptions{});
 }
 
 void BenchConversions(const Frame& photo) {
