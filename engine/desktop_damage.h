@@ -7,9 +7,9 @@ namespace vexa {
 
 // The last desktop in 4-byte rows, kept to tell which rows the next one
 // changed: a desktop where a cursor, a clock or a window moves needs only
-// those rows reduced again. Only the changed rows are copied into it. A
-// desktop new throughout is not copied at all: only a few rows spread over
-// it are kept, to tell when it stops being new.
+// those rows reduced again. Only the changed rows are copied into it. While
+// the desktop stays new throughout it is not copied at all: only a few rows
+// spread over it are kept, to tell when it stops being new.
 class DesktopDamage {
  public:
   // Compares the desktop with the one kept, flags the rows that differ and

@@ -104,7 +104,8 @@ struct SmallRowSteps {
   };
 };
 
-// The byte-weight row kernel at Wide's width; the level below does the tail.
+// The byte-weight row kernel at Wide's width; the level below does rows
+// narrower than one step.
 template <class Wide, SimdLevel kBelow>
 void FilterRowsSmallWith(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
                          int16_t* out) {
