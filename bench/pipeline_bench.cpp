@@ -90,8 +90,14 @@ class AnchorPipeline {
   tjhandle compressor_;
 };
 
+// Runs the row unless `only` is given and its name (desktop, motion, frame
+// and anchor as printed) does not contain it.
 void Row(const vexa_bench::BenchImage& desktop, int32_t format, Anchor anchor, Motion motion,
-         const vexa::CodecApi& api, tjhandle compressor) {
+         const vexa::CodecApi& api, tjhandle compressor, const std::string& only) {
+  const char* frameName = format == vexa::FrameJpeg ? "JPEG q90" : "YCbCr422";
+  const char* anchorName = anchor == Anchor::kJpeg ? "ARGBScale + tjCompress2" : "ARGBScale + ARGBToYUY2";
+  const std::string name = desktop.name + " " + MotionName(motion) + " " + frameName + " " + anchorName;
+  if (name.find(only) == std::string::npos) return;
   const int w = desktop.width, h = desktop.height;
   std::vector<uint8_t> frames[2] = {vexa::sim::ToMirrorPixels(desktop.pixels), {}};
   frames[1] = SecondFrame(frames[0], w, motion);
@@ -109,15 +115,16 @@ void Row(const vexa_bench::BenchImage& desktop, int32_t format, Anchor anchor, M
       vexa_bench::MedianSecondsPerCallAlternating(ourFrame, [&] { theirLength = theirs.Run(anchor); });
   const double cpu = vexa_bench::CpuSecondsPerCall(ourFrame);
   std::printf("| %-24s | %4dx%-4d | %-6s | %-9s | %-24s | %7.2f | %7.2f | %5.2f | %6.2f | %5.1f%% | %7d | %7lu |\n",
-              desktop.name.c_str(), w, h, MotionName(motion),
-              format == vexa::FrameJpeg ? "JPEG q90" : "YCbCr422",
-              anchor == Anchor::kJpeg ? "ARGBScale + tjCompress2" : "ARGBScale + ARGBToYUY2", ours * 1e3,
+              desktop.name.c_str(), w, h, MotionName(motion), frameName, anchorName, ours * 1e3,
               anchorSeconds * 1e3, anchorSeconds / ours, cpu * 1e3, cpu * 30 * 100, ourLength, theirLength);
 }
 
 }  // namespace
 
-int main() {
+// An optional argument runs only the rows whose name contains it, e.g.
+// "1920x1080.png fresh YCbCr422 ARGBScale + ARGBToYUY2".
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   // The codec bound by name at run time, as the engine binds it.
   vexa::sim::SimLibraryLoader loader;
   vexa::sim::SimClock clock;
@@ -139,11 +146,11 @@ int main() {
   for (const char* name : {"desktop-1920x1080.png", "terminal-1280x1024.png"}) {
     const vexa_bench::BenchImage desktop = vexa_bench::LoadSharedImage(name);
     for (const Motion motion : {Motion::kMoving, Motion::kFresh}) {
-      Row(desktop, vexa::FrameJpeg, Anchor::kJpeg, motion, codec.Api(), compressor);
-      Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kJpeg, motion, codec.Api(), compressor);
-      Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kYuy2, motion, codec.Api(), compressor);
+      Row(desktop, vexa::FrameJpeg, Anchor::kJpeg, motion, codec.Api(), compressor, only);
+      Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kJpeg, motion, codec.Api(), compressor, only);
+      Row(desktop, vexa::FrameYuv422Interleaved, Anchor::kYuy2, motion, codec.Api(), compressor, only);
     }
-    Row(desktop, vexa::FrameJpeg, Anchor::kJpeg, Motion::kStill, codec.Api(), compressor);
+    Row(desktop, vexa::FrameJpeg, Anchor::kJpeg, Motion::kStill, codec.Api(), compressor, only);
   }
   tjDestroy(compressor);
   return 0;

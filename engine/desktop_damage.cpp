@@ -17,25 +17,52 @@ const uint8_t* ImageRow(const uint8_t* image, int32_t stride, int32_t y) {
   return image + static_cast<ptrdiff_t>(stride) * y;
 }
 
+int32_t ProbeCount(int32_t height) { return std::min(kProbeRows, height); }
+
+// Probe row i of ProbeCount(height): the middles of equal bands.
+int32_t ProbeRow(int32_t i, int32_t height) {
+  const int32_t probes = ProbeCount(height);
+  return static_cast<int32_t>((2 * int64_t{i} + 1) * height / (2 * probes));
+}
+
+// Whether the probe rows all differ from those of the last desktop, probe i's
+// at lastProbe(i, row), as on a video or a scrolled page: comparing the rest
+// would find the same.
+template <class LastProbe>
+bool NewThroughout(const uint8_t* image, int32_t width, int32_t height, int32_t stride, LastProbe lastProbe) {
+  for (int32_t i = 0; i < ProbeCount(height); ++i) {
+    const int32_t y = ProbeRow(i, height);
+    if (std::memcmp(ImageRow(image, stride, y), lastProbe(i, y), 4 * static_cast<size_t>(width)) == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DesktopDamage::Update(const uint8_t* image, int32_t width, int32_t height, int32_t stride) {
+  const size_t rowBytes = 4 * static_cast<size_t>(width);
   if (!valid_ || width != width_ || height != height_) {
     if (framesUntilKeep_ > 0) {
-      --framesUntilKeep_;
+      // Only the last frame put off keeps its probe rows, for the next to be
+      // told against.
+      if (--framesUntilKeep_ == 0) KeepProbes(image, width, height, stride);
+    } else if (probeWidth_ == width && probeHeight_ == height &&
+               NewThroughout(image, width, height, stride,
+                             [&](int32_t i, int32_t) { return probes_.data() + rowBytes * static_cast<size_t>(i); })) {
+      KeepProbes(image, width, height, stride);
     } else {
       KeepAll(image, width, height, stride);
     }
     return false;
   }
-  if (NewThroughout(image, stride)) {
+  if (NewThroughout(image, width, height, stride,
+                    [&](int32_t, int32_t y) { return kept_.data() + rowBytes * static_cast<size_t>(y); })) {
     valid_ = false;
     keepDelay_ = std::min(std::max(1, 2 * keepDelay_), kLongestKeepDelay);
     framesUntilKeep_ = keepDelay_;
     return false;
   }
   keepDelay_ = 0;
-  const size_t rowBytes = 4 * static_cast<size_t>(width);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = ImageRow(image, stride, y);
     uint8_t* kept = kept_.data() + rowBytes * static_cast<size_t>(y);
@@ -53,18 +80,25 @@ bool DesktopDamage::Changed(int32_t first, int32_t count) const {
 void DesktopDamage::Clear() {
   std::vector<uint8_t>().swap(kept_);
   std::vector<uint8_t>().swap(changed_);
+  std::vector<uint8_t>().swap(probes_);
   valid_ = false;
   keepDelay_ = framesUntilKeep_ = 0;
+  probeWidth_ = probeHeight_ = 0;
 }
 
-bool DesktopDamage::NewThroughout(const uint8_t* image, int32_t stride) const {
-  const size_t rowBytes = 4 * static_cast<size_t>(width_);
-  const int32_t probes = std::min(kProbeRows, height_);
-  for (int32_t i = 0; i < probes; ++i) {
-    const auto y = static_cast<int32_t>((2 * int64_t{i} + 1) * height_ / (2 * probes));
-    if (std::memcmp(ImageRow(image, stride, y), KeptRow(y), rowBytes) == 0) return false;
+void DesktopDamage::KeepProbes(const uint8_t* image, int32_t width, int32_t height, int32_t stride) {
+  const size_t rowBytes = 4 * static_cast<size_t>(width);
+  try {
+    probes_.resize(rowBytes * static_cast<size_t>(ProbeCount(height)));
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return;
   }
-  return true;
+  for (int32_t i = 0; i < ProbeCount(height); ++i)
+    std::memcpy(probes_.data() + rowBytes * static_cast<size_t>(i), ImageRow(image, stride, ProbeRow(i, height)),
+                rowBytes);
+  probeWidth_ = width;
+  probeHeight_ = height;
 }
 
 void DesktopDamage::KeepAll(const uint8_t* image, int32_t width, int32_t height, int32_t stride) {
@@ -82,10 +116,6 @@ void DesktopDamage::KeepAll(const uint8_t* image, int32_t width, int32_t height,
   width_ = width;
   height_ = height;
   valid_ = true;
-}
-
-const uint8_t* DesktopDamage::KeptRow(int32_t y) const {
-  return kept_.data() + 4 * static_cast<size_t>(width_) * static_cast<size_t>(y);
 }
 
 }  // namespace vexa

@@ -79,6 +79,30 @@ TEST_F(DesktopDamageTest, ADesktopNewThroughoutIsTrackedAgainSoonAfterItStopsCha
   EXPECT_EQ(ChangedRows(), (std::vector<int32_t>{2}));
 }
 
+// However much of it still changes, a desktop that is no longer new
+// throughout is tracked again within about a second, each changed row told
+// against the frame before rather than one from the new-throughout spell.
+TEST_F(DesktopDamageTest, ADesktopThatStopsBeingNewThroughoutIsToldAgainstTheFrameBefore) {
+  const std::vector<std::vector<int32_t>> stillChanging = {
+      {}, {2}, {5}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, {kHeight - 1}};
+  for (const std::vector<int32_t>& rows : stillChanging) {
+    damage.Clear();
+    ASSERT_FALSE(Update());
+    for (int frame = 0; frame < 50; ++frame) {
+      ChangeAll();
+      ASSERT_FALSE(Update());
+    }
+    int frames = 0;
+    bool tracked = false;
+    while (!tracked) {
+      ASSERT_LE(++frames, 40) << rows.size();
+      for (int32_t y : rows) Byte(frames % kWidth, y, 0) ^= 0x11;
+      tracked = Update();
+    }
+    EXPECT_EQ(ChangedRows(), rows);
+  }
+}
+
 TEST_F(DesktopDamageTest, ClearForgetsTheDesktop) {
   ASSERT_FALSE(Update());
   ASSERT_TRUE(Update());

@@ -104,24 +104,26 @@ struct SmallRowSteps {
   };
 };
 
-// The byte-weight row kernel at Wide's width; the level below does the tail.
+// The byte-weight row kernel at Wide's width; the level below does rows
+// narrower than one step.
 template <class Wide, SimdLevel kBelow>
 void FilterRowsSmallWith(const uint8_t* const* rows, const int8_t* weights, int32_t count, int32_t begin, int32_t end,
                          int16_t* out) {
   // Loads split over two cache lines cost more, and the rows of one image
   // usually share their alignment: one unaligned step covers the head, and
   // the steps after it start where the first row's loads fall on whole
-  // vectors, some of them redoing a few of its columns.
+  // vectors, some of them redoing a few of its columns. Likewise one
+  // unaligned step covers the tail, rather than the levels below in turn.
   const auto steps = RowSteps<int8_t, SmallRowSteps<Wide>::template Fixed>;
+  if (end - begin < Wide::kBytes) return ResizeAt(kBelow).filterRowsSmall(rows, weights, count, begin, end, out);
   const auto address = reinterpret_cast<std::uintptr_t>(rows[0] + begin);
   const int32_t head = static_cast<int32_t>((Wide::kBytes - address % Wide::kBytes) % Wide::kBytes);
   int32_t from = begin;
-  if (head != 0 && end - begin >= Wide::kBytes) {
+  if (head != 0) {
     steps(rows, weights, count, begin, begin + Wide::kBytes, out);
     from = begin + head;
   }
-  const int32_t done = steps(rows, weights, count, from, end, out);
-  if (done < end) ResizeAt(kBelow).filterRowsSmall(rows, weights, count, done, end, out);
+  if (steps(rows, weights, count, from, end, out) < end) steps(rows, weights, count, end - Wide::kBytes, end, out);
 }
 
 }  // namespace
