@@ -77,6 +77,9 @@ struct ColumnPlan {
 // Destination pixels [begin, end) of one row; dst is the row's first pixel.
 using FilterColumnsKernel = void (*)(const int16_t* samples, const ColumnPlan& plan, int32_t begin, int32_t end,
                                      uint8_t* dst);
+// The same for two rows at once: row k's samples[k] into dst[k].
+using FilterColumnPairKernel = void (*)(const int16_t* const samples[2], const ColumnPlan& plan, int32_t begin,
+                                        int32_t end, uint8_t* const dst[2]);
 
 struct ResizeKernels {
   // out[i] for i in [begin, end) = the weighted sum of rows[k][i], k < count
@@ -91,6 +94,11 @@ struct ResizeKernels {
   FilterColumnsKernel filterColumnsC3;
   FilterColumnsKernel filterColumnsAC4;
   FilterColumnsKernel filterColumnsC4ToC3;
+  // Two-row forms where a level shares loads between the rows, else null.
+  FilterColumnPairKernel filterColumnPairsC1;
+  FilterColumnPairKernel filterColumnPairsC3;
+  FilterColumnPairKernel filterColumnPairsAC4;
+  FilterColumnPairKernel filterColumnPairsC4ToC3;
   // Whether the column kernels read ColumnPlan::blocks, so it is worth building.
   bool usesColumnBlocks;
 };
@@ -107,6 +115,20 @@ inline FilterColumnsKernel FilterColumnsFor(const ResizeKernels& table, ColumnLa
       break;
   }
   return table.filterColumnsC4ToC3;
+}
+
+inline FilterColumnPairKernel FilterColumnPairsFor(const ResizeKernels& table, ColumnLayout layout) {
+  switch (layout) {
+    case ColumnLayout::kC1:
+      return table.filterColumnPairsC1;
+    case ColumnLayout::kC3:
+      return table.filterColumnPairsC3;
+    case ColumnLayout::kAC4:
+      return table.filterColumnPairsAC4;
+    case ColumnLayout::kC4ToC3:
+      break;
+  }
+  return table.filterColumnPairsC4ToC3;
 }
 
 const ResizeKernels& Resize();

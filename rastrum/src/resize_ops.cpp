@@ -60,14 +60,14 @@ int32_t GatherRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_
   return count;
 }
 
-// The source rows [from, to) that destination row y + 1 reads and row y does
+// The source rows [from, to) that destination row y reads and row y - 1 does
 // not.
 struct RowRange {
   int32_t from, to;
 };
 
 RowRange NewRows(const AxisPlan& rows, int32_t y, int32_t srcHeight) {
-  return {std::max(rows.first[y] + rows.taps, rows.first[y + 1]), std::min(rows.first[y + 1] + rows.taps, srcHeight)};
+  return {std::max(rows.first[y - 1] + rows.taps, rows.first[y]), std::min(rows.first[y] + rows.taps, srcHeight)};
 }
 
 constexpr int32_t kCacheLine = 64;
@@ -80,43 +80,68 @@ struct Layout {
   ChannelOrder order = kIdentityOrder;
 };
 
+// The column pass of one or two rows: two at once where the level has a
+// kernel that shares work between them, else one after the other.
+struct ColumnPass {
+  FilterColumnsKernel one;
+  FilterColumnPairKernel two;
+  void operator()(const int16_t* const samples[2], const ColumnPlan& plan, int32_t width, uint8_t* const dst[2],
+                  int32_t rows) const {
+    if (rows == 2 && two) return two(samples, plan, 0, width, dst);
+    for (int32_t r = 0; r < rows; ++r) one(samples[r], plan, 0, width, dst[r]);
+  }
+};
+
 void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout, ResizeFilter filter) {
   const ResizeKernels& kernels = Resize();
   const int samplesPerPixel = SourceSamples(layout.columns);
-  const FilterColumnsKernel filterColumns = FilterColumnsFor(kernels, layout.columns);
+  const ColumnPass columnPass{FilterColumnsFor(kernels, layout.columns), FilterColumnPairsFor(kernels, layout.columns)};
   const auto tables = TablesFor({filter, g.srcWidth, g.srcHeight, g.dstWidth, g.dstHeight, layout.columns,
                                  layout.order, kernels.usesColumnBlocks});
   const AxisPlans& plans = tables->axes;
   const ColumnPlan& columnPlan = tables->columnTables.Plan();
   const int32_t rowLength = g.srcWidth * samplesPerPixel;
-  AlignedVector<int16_t> samples(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0);
+  const auto sampleRow = [&] { return AlignedVector<int16_t>(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0); };
+  AlignedVector<int16_t> sampleRows[2] = {sampleRow(), sampleRow()};
+  const int16_t* const samples[2] = {sampleRows[0].data(), sampleRows[1].data()};
   const std::size_t slots = static_cast<std::size_t>(plans.rows.taps) + 1;
   std::vector<const uint8_t*> sources(slots);
   std::vector<int16_t> weights(slots);
   std::vector<int8_t> smallWeights(slots);
   for (int p = 0; p < planes.count; ++p) {
-    for (int32_t y = 0; y < g.dstHeight; ++y) {
+    const auto rowPass = [&](int32_t y, int16_t* out) {
       if (plans.smallRows) {
         const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), smallWeights.data());
-        kernels.filterRowsSmall(sources.data(), smallWeights.data(), count, 0, rowLength, samples.data());
+        kernels.filterRowsSmall(sources.data(), smallWeights.data(), count, 0, rowLength, out);
       } else {
         const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), weights.data());
-        kernels.filterRows(sources.data(), weights.data(), count, 0, rowLength, samples.data());
+        kernels.filterRows(sources.data(), weights.data(), count, 0, rowLength, out);
       }
-      // The rows row y + 1 adds are fetched while this row's column pass
-      // computes. The row pass reads its rows side by side, more streams than
-      // the hardware prefetcher follows well: without this, a source fresh
-      // from memory (a new desktop every frame) takes 1.4 times as long. Asked
-      // for after the row pass, their loads do not queue ahead of its own.
-      // The loop stays here: GCC takes a function holding only prefetches
-      // for a pure one and drops the calls to it.
-      if (y + 1 < g.dstHeight)
-        for (RowRange fresh = NewRows(plans.rows, y, g.srcHeight); fresh.from < fresh.to; ++fresh.from) {
-          const uint8_t* row = Row(planes.src[p], g.srcStep, fresh.from);
-          for (int32_t i = 0; i < rowLength; i += kCacheLine) __builtin_prefetch(row + i);
-          __builtin_prefetch(row + rowLength - 1);
-        }
-      filterColumns(samples.data(), columnPlan, 0, g.dstWidth, Row(planes.dst[p], g.dstStep, y));
+    };
+    // Two destination rows a step, so a two-row column kernel loads its
+    // weights and indices once for both.
+    for (int32_t y = 0; y < g.dstHeight; y += 2) {
+      const int32_t rows = std::min(2, g.dstHeight - y);
+      for (int32_t r = 0; r < rows; ++r) {
+        rowPass(y + r, sampleRows[r].data());
+        // The rows that row y + r + 2 adds are fetched while the next row
+        // pass and this step's column pass run. The row pass reads its rows
+        // side by side, more streams than the hardware prefetcher follows
+        // well: without this, a source fresh from memory (a new desktop every
+        // frame) takes 1.4 times as long. Asked for after a row pass, their
+        // loads do not queue ahead of its own; two rows ahead rather than
+        // one, as the column pass that hides them now comes every other row.
+        // The loop stays here: GCC takes a function holding only prefetches
+        // for a pure one and drops the calls to it.
+        if (const int32_t ahead = y + r + 2; ahead < g.dstHeight)
+          for (RowRange fresh = NewRows(plans.rows, ahead, g.srcHeight); fresh.from < fresh.to; ++fresh.from) {
+            const uint8_t* row = Row(planes.src[p], g.srcStep, fresh.from);
+            for (int32_t i = 0; i < rowLength; i += kCacheLine) __builtin_prefetch(row + i);
+            __builtin_prefetch(row + rowLength - 1);
+          }
+      }
+      uint8_t* const dst[2] = {Row(planes.dst[p], g.dstStep, y), Row(planes.dst[p], g.dstStep, y + rows - 1)};
+      columnPass(samples, columnPlan, g.dstWidth, dst, rows);
     }
   }
 }
