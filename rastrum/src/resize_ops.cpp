@@ -60,14 +60,15 @@ int32_t GatherRows(const AxisPlan& rows, int32_t y, const uint8_t* plane, int32_
   return count;
 }
 
-// The source rows [from, to) that destination row y reads and row y - 1 does
-// not.
+// The source rows [from, to) that destination rows next..last read and row
+// next - 1 does not.
 struct RowRange {
   int32_t from, to;
 };
 
-RowRange NewRows(const AxisPlan& rows, int32_t y, int32_t srcHeight) {
-  return {std::max(rows.first[y - 1] + rows.taps, rows.first[y]), std::min(rows.first[y] + rows.taps, srcHeight)};
+RowRange NewRows(const AxisPlan& rows, int32_t next, int32_t last, int32_t srcHeight) {
+  return {std::max(rows.first[next - 1] + rows.taps, rows.first[next]),
+          std::min(rows.first[last] + rows.taps, srcHeight)};
 }
 
 constexpr int32_t kCacheLine = 64;
@@ -124,17 +125,19 @@ void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout,
       const int32_t rows = std::min(2, g.dstHeight - y);
       for (int32_t r = 0; r < rows; ++r) {
         rowPass(y + r, sampleRows[r].data());
-        // The rows that row y + r + 2 adds are fetched while the next row
-        // pass and this step's column pass run. The row pass reads its rows
-        // side by side, more streams than the hardware prefetcher follows
-        // well: without this, a source fresh from memory (a new desktop every
-        // frame) takes 1.4 times as long. Asked for after a row pass, their
-        // loads do not queue ahead of its own; two rows ahead rather than
-        // one, as the column pass that hides them now comes every other row.
-        // The loop stays here: GCC takes a function holding only prefetches
-        // for a pure one and drops the calls to it.
-        if (const int32_t ahead = y + r + 2; ahead < g.dstHeight)
-          for (RowRange fresh = NewRows(plans.rows, ahead, g.srcHeight); fresh.from < fresh.to; ++fresh.from) {
+        // The rows that row y + r + 2 adds (after the first row pass, row 1's
+        // too) are fetched while the next row pass and this step's column
+        // pass run. The row pass reads its rows side by side, more streams
+        // than the hardware prefetcher follows well: without this, a source
+        // fresh from memory (a new desktop every frame) takes 1.4 times as
+        // long. Asked for after a row pass, their loads do not queue ahead of
+        // its own; two rows ahead rather than one, as the column pass that
+        // hides them comes every other row. The loop stays here: GCC takes a
+        // function holding only prefetches for a pure one and drops the calls
+        // to it.
+        const int32_t next = y + r == 0 ? 1 : y + r + 2, last = std::min(y + r + 2, g.dstHeight - 1);
+        if (next <= last)
+          for (RowRange fresh = NewRows(plans.rows, next, last, g.srcHeight); fresh.from < fresh.to; ++fresh.from) {
             const uint8_t* row = Row(planes.src[p], g.srcStep, fresh.from);
             for (int32_t i = 0; i < rowLength; i += kCacheLine) __builtin_prefetch(row + i);
             __builtin_prefetch(row + rowLength - 1);
