@@ -103,32 +103,30 @@ struct ResizeKernels {
   bool usesColumnBlocks;
 };
 
-inline FilterColumnsKernel FilterColumnsFor(const ResizeKernels& table, ColumnLayout layout) {
+// The kernel of the layout among one per layout.
+template <class Kernel>
+Kernel ForLayout(ColumnLayout layout, Kernel c1, Kernel c3, Kernel ac4, Kernel c4ToC3) {
   switch (layout) {
     case ColumnLayout::kC1:
-      return table.filterColumnsC1;
+      return c1;
     case ColumnLayout::kC3:
-      return table.filterColumnsC3;
+      return c3;
     case ColumnLayout::kAC4:
-      return table.filterColumnsAC4;
+      return ac4;
     case ColumnLayout::kC4ToC3:
       break;
   }
-  return table.filterColumnsC4ToC3;
+  return c4ToC3;
+}
+
+inline FilterColumnsKernel FilterColumnsFor(const ResizeKernels& table, ColumnLayout layout) {
+  return ForLayout(layout, table.filterColumnsC1, table.filterColumnsC3, table.filterColumnsAC4,
+                   table.filterColumnsC4ToC3);
 }
 
 inline FilterColumnPairKernel FilterColumnPairsFor(const ResizeKernels& table, ColumnLayout layout) {
-  switch (layout) {
-    case ColumnLayout::kC1:
-      return table.filterColumnPairsC1;
-    case ColumnLayout::kC3:
-      return table.filterColumnPairsC3;
-    case ColumnLayout::kAC4:
-      return table.filterColumnPairsAC4;
-    case ColumnLayout::kC4ToC3:
-      break;
-  }
-  return table.filterColumnPairsC4ToC3;
+  return ForLayout(layout, table.filterColumnPairsC1, table.filterColumnPairsC3, table.filterColumnPairsAC4,
+                   table.filterColumnPairsC4ToC3);
 }
 
 const ResizeKernels& Resize();

@@ -9,3 +9,11 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
+
+// v, kept by the compiler in a register: left to itself it may load a value
+// again from memory rather than copy a register an instruction overwrites (a
+// two-source permute, or a multiply it folds the load into).
+static inline __m512i HeldInRegister(__m512i v) {
+  asm("" : "+v"(v));
+  return v;
+}

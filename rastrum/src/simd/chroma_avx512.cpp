@@ -48,14 +48,6 @@ RASTRUM_VBMI void Run(const uint8_t* dst, int32_t dstBytes, int32_t count, const
   if (i < count) step.template operator()<Part>(i, count - i);
 }
 
-// A vector the compiler must keep in a register: left to itself it loads a
-// source a second time rather than copy the register a two-source permute
-// overwrites, and those extra loads made the interleaving rows a fifth slower.
-__m512i Held(__m512i v) {
-  asm("" : "+v"(v));
-  return v;
-}
-
 __m512i PairSums(__m512i a) { return _mm512_maddubs_epi16(a, _mm512_set1_epi8(1)); }
 
 // (a + 1) >> 1 in each word.
@@ -94,8 +86,10 @@ RASTRUM_VBMI __m512i PackInOrder(__m512i a, __m512i b) {
 // Bytes of a and b alternating: the first 64 into first, the rest into second.
 RASTRUM_VBMI void Interleave(__m512i a, __m512i b, __m512i& first, __m512i& second) {
   static constexpr Picks kFirst = AlternatePicks(0), kSecond = AlternatePicks(32);
-  a = Held(a);
-  b = Held(b);
+  // Without the hold each source is loaded again for the second permute, which
+  // made the interleaving rows a fifth slower.
+  a = HeldInRegister(a);
+  b = HeldInRegister(b);
   first = Permute(a, kFirst, b);
   second = Permute(a, kSecond, b);
 }

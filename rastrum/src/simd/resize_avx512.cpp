@@ -54,10 +54,10 @@ inline void BlockSums(const int16_t* const* samples, const ColumnBlocks& blocks,
   // Each tap pair reads two pixels further into the window than the last.
   __m512i index = _mm512_loadu_si512(blocks.index + b * 2 * kColumnBlockSamples);
   for (int32_t p = 0; p < pairs; ++p, weights += 2 * kColumnBlockSamples) {
-    __m512i weight = _mm512_loadu_si512(weights);
     // Kept in a register: folded into each row's multiply, it would be
     // loaded once per row again.
-    if constexpr (kRows > 1) __asm__("" : "+v"(weight));
+    const __m512i load = _mm512_loadu_si512(weights);
+    const __m512i weight = kRows > 1 ? HeldInRegister(load) : load;
     for (int r = 0; r < kRows; ++r)
       sums[r] = _mm512_add_epi32(sums[r], _mm512_madd_epi16(_mm512_permutex2var_epi16(low[r], index, high[r]), weight));
     index = _mm512_add_epi16(index, _mm512_set1_epi16(2 * kIn));
