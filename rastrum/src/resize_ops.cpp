@@ -11,6 +11,7 @@
 #include "resize_kernels.h"
 #include "resize_plan.h"
 #include "resize_plan_cache.h"
+#include "simd_level.h"
 
 using namespace rastrum;
 
@@ -94,6 +95,7 @@ struct ColumnPass {
 };
 
 void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout, ResizeFilter filter) {
+  static const bool prefetchRows = RowPrefetchPays();
   const ResizeKernels& kernels = Resize();
   const int samplesPerPixel = SourceSamples(layout.columns);
   const ColumnPass columnPass{FilterColumnsFor(kernels, layout.columns), FilterColumnPairsFor(kernels, layout.columns)};
@@ -125,18 +127,19 @@ void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout,
       const int32_t rows = std::min(2, g.dstHeight - y);
       for (int32_t r = 0; r < rows; ++r) {
         rowPass(y + r, sampleRows[r].data());
-        // The rows that row y + r + 2 adds (after the first row pass, row 1's
-        // too) are fetched while the next row pass and this step's column
-        // pass run. The row pass reads its rows side by side, more streams
-        // than the hardware prefetcher follows well: without this, a source
-        // fresh from memory (a new desktop every frame) takes 1.4 times as
-        // long. Asked for after a row pass, their loads do not queue ahead of
-        // its own; two rows ahead rather than one, as the column pass that
-        // hides them comes every other row. The loop stays here: GCC takes a
-        // function holding only prefetches for a pure one and drops the calls
-        // to it.
+        // Where it pays, the rows that row y + r + 2 adds (after the first
+        // row pass, row 1's too) are fetched while the next row pass and this
+        // step's column pass run. The row pass reads its rows side by side,
+        // more streams than some hardware prefetchers follow well: on an AMD
+        // EPYC a source fresh from memory (a new desktop every frame) takes
+        // 1.4 times as long without this, while on an Intel Xeon it takes 1.3
+        // times as long with it. Asked for after a row pass, their loads do
+        // not queue ahead of its own; two rows ahead rather than one, as the
+        // column pass that hides them comes every other row. The loop stays
+        // here: GCC takes a function holding only prefetches for a pure one
+        // and drops the calls to it.
         const int32_t next = y + r == 0 ? 1 : y + r + 2, last = std::min(y + r + 2, g.dstHeight - 1);
-        if (next <= last)
+        if (prefetchRows && next <= last)
           for (RowRange fresh = NewRows(plans.rows, next, last, g.srcHeight); fresh.from < fresh.to; ++fresh.from) {
             const uint8_t* row = Row(planes.src[p], g.srcStep, fresh.from);
             for (int32_t i = 0; i < rowLength; i += kCacheLine) __builtin_prefetch(row + i);

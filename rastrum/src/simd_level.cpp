@@ -48,6 +48,15 @@ SimdLevel DetectLevel() {
   return level;
 }
 
+bool RowPrefetchPays() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_is("amd");
+#else
+  return false;
+#endif
+}
+
 SimdLevel SelectedLevel() { return gSelected.load(std::memory_order_acquire); }
 
 void SelectLevel(SimdLevel level) { gSelected.store(level, std::memory_order_release); }

@@ -15,6 +15,12 @@ SimdLevel DetectLevel();
 SimdLevel SelectedLevel();
 void SelectLevel(SimdLevel level);
 
+// Whether asking for source rows well before a pass reads them pays. On AMD
+// processors it does: their hardware prefetcher falls behind a pass reading
+// several rows side by side. On Intel ones the hardware keeps up, and the
+// requests only hold up the pass's own loads while they wait for fill buffers.
+bool RowPrefetchPays();
+
 // A per-CPU file's contribution to a kernel table: it overwrites the entries it
 // has a faster version of and leaves the rest as the level below set them.
 template <class Table>
