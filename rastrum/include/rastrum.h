@@ -225,6 +225,19 @@ RASTRUM_API int32_t RASTRUM_CALL ResizeP3(const uint8_t* src0, const uint8_t* sr
                                           uint8_t* dst1, uint8_t* dst2, int32_t dstStep, int32_t dstWidth,
                                           int32_t dstHeight, int32_t mode);
 
+/* Keyed digests of the rows of an image of 4-byte pixels, for telling which
+ * rows differ from those of an earlier image without keeping a copy of it.
+ * Row y's RASTRUM_ROW_DIGEST_WORDS words go to digests + y *
+ * RASTRUM_ROW_DIGEST_WORDS. key holds RASTRUM_ROW_DIGEST_KEY_WORDS(width)
+ * words drawn at random and kept from whoever makes the images: over that
+ * choice, two different rows get equal digests with a probability of at most
+ * 2^-64 (NH with a second, shifted key, in eight lanes). Digests are told
+ * against each other only for the same width and key. */
+#define RASTRUM_ROW_DIGEST_WORDS 16
+#define RASTRUM_ROW_DIGEST_KEY_WORDS(width) (16 * (((width) + 15) / 16) + 4)
+RASTRUM_API int32_t RASTRUM_CALL DigestRowsC4(const uint8_t* src, int32_t srcStep, int32_t width, int32_t height,
+                                              const uint32_t* key, uint64_t* digests);
+
 #ifdef __cplusplus
 }
 #endif

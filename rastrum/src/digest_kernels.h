@@ -1,0 +1,27 @@
+// Row kernel of the row digests: NH over the row's 4-byte pixels taken as
+// 32-bit words, pixel pair p of every 16 adding to lane p of eight 64-bit
+// sums, once with the key and once with the key four words on. The vector
+// kernels do the same wrapping integer sums, so every level gives the same
+// digests.
+#pragma once
+
+#include <cstdint>
+
+#include "simd_level.h"
+
+namespace rastrum {
+
+struct DigestKernels {
+  // The RASTRUM_ROW_DIGEST_WORDS words of one row of width pixels; pixels past
+  // the width up to a multiple of 16 count as zeros.
+  void (*digestRow)(const uint8_t* row, int32_t width, const uint32_t* key, uint64_t* digest);
+};
+
+const DigestKernels& Digest();
+const DigestKernels& DigestAt(SimdLevel level);
+
+void UpgradeDigestGeneric(DigestKernels& table);
+void UpgradeDigestAvx2(DigestKernels& table);
+void UpgradeDigestAvx512(DigestKernels& table);
+
+}  // namespace rastrum
