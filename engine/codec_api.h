@@ -43,6 +43,10 @@ struct CodecApi {
   // instead of three passes each writing an image the next one reads.
   decltype(&::RGB888ToYCbCr422InterleavedJPEG) RGB888ToYCbCr422InterleavedJPEG = nullptr;
   decltype(&::RGB888ToYCbCr420SemiPlanarJPEG) RGB888ToYCbCr420SemiPlanarJPEG = nullptr;
+  // Likewise: keyed digests of the desktop's rows tell which of them changed
+  // while reading it once, where a copy of it would be read as well. Without
+  // them every row is made again every frame.
+  decltype(&::DigestRowsC4) DigestRowsC4 = nullptr;
 };
 
 // Calls fn(name, entry) for each export in binding order while fn returns
@@ -71,7 +75,8 @@ template <class Api, class Fn>
 bool ForEachOptionalExport(Api& api, Fn&& fn) {
   return fn("ResizeSwapC4ToC3", api.ResizeSwapC4ToC3) &&
          fn("RGB888ToYCbCr422InterleavedJPEG", api.RGB888ToYCbCr422InterleavedJPEG) &&
-         fn("RGB888ToYCbCr420SemiPlanarJPEG", api.RGB888ToYCbCr420SemiPlanarJPEG);
+         fn("RGB888ToYCbCr420SemiPlanarJPEG", api.RGB888ToYCbCr420SemiPlanarJPEG) &&
+         fn("DigestRowsC4", api.DigestRowsC4);
 }
 
 // The loaded codec library and its bound table.

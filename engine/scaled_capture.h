@@ -57,7 +57,7 @@ class ScaledCaptures {
 
   const CodecApi& codec_;
   std::vector<Scaled> images_;
-  DesktopDamage damage_;
+  DesktopDamage damage_{codec_};
   std::vector<uint8_t> band_;  // image rows made again, told against the kept ones
 };
 

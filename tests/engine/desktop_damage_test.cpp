@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "real_codec_fixture.h"
+
 namespace vexa::test {
 namespace {
 
@@ -11,7 +13,7 @@ constexpr int32_t kWidth = 24, kHeight = 40;
 // Rows are padded past their pixels, as the mirror file's may be.
 constexpr int32_t kStride = 4 * kWidth + 12;
 
-class DesktopDamageTest : public testing::Test {
+class DesktopDamageTest : public RealCodecTest {
  protected:
   DesktopDamageTest() : desktop(static_cast<size_t>(kStride) * kHeight) {
     for (size_t i = 0; i < desktop.size(); ++i) desktop[i] = static_cast<uint8_t>(i * 7 + i / 97);
@@ -31,7 +33,7 @@ class DesktopDamageTest : public testing::Test {
     for (int32_t y = 0; y < kHeight; ++y) Byte(kWidth / 2, y, 1) ^= 0x5A;
   }
 
-  DesktopDamage damage;
+  DesktopDamage damage{library.Api()};
   std::vector<uint8_t> desktop;
 };
 
@@ -101,6 +103,12 @@ TEST_F(DesktopDamageTest, ADesktopThatStopsBeingNewThroughoutIsToldAgainstTheFra
     }
     EXPECT_EQ(ChangedRows(), rows);
   }
+}
+
+TEST_F(DesktopDamageTest, WithoutTheCodecsDigestsEveryRowIsTakenAsChanged) {
+  const CodecApi withoutDigests{};
+  DesktopDamage untracked{withoutDigests};
+  for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(untracked.Update(desktop.data(), kWidth, kHeight, kStride));
 }
 
 TEST_F(DesktopDamageTest, ClearForgetsTheDesktop) {

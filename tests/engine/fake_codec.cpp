@@ -119,6 +119,21 @@ int32_t FakeTo420SemiPlanar(const uint8_t*, int32_t srcStep, uint8_t* y, int32_t
   return 0;
 }
 
+// Not recorded, as it makes no pixels: a digest of each row's bytes (FNV-1a)
+// in the first word, so that rows differ exactly when their bytes do on the
+// small desktops of the tests.
+int32_t FakeDigestRows(const uint8_t* src, int32_t srcStep, int32_t width, int32_t height, const uint32_t*,
+                       uint64_t* digests) {
+  for (int32_t y = 0; y < height; ++y, digests += RASTRUM_ROW_DIGEST_WORDS) {
+    const uint8_t* row = src + static_cast<ptrdiff_t>(srcStep) * y;
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (int32_t i = 0; i < 4 * width; ++i) hash = (hash ^ row[i]) * 0x100000001B3u;
+    std::fill(digests, digests + RASTRUM_ROW_DIGEST_WORDS, 0);
+    digests[0] = hash;
+  }
+  return 0;
+}
+
 int32_t FakeEncInit(JpegEncContext** context, int32_t width, int32_t height, int32_t format, int32_t quality) {
   FakeCodec& codec = ActiveFakeCodec();
   codec.Record({"JpegEncInit", {width, height, format, quality}});
@@ -189,6 +204,7 @@ CodecApi FakeCodec::Api() const {
   api.YCbCr420PlanarToSemiPlanar = FakeSemiPlanar;
   api.RGB888ToYCbCr422InterleavedJPEG = FakeTo422Interleaved;
   api.RGB888ToYCbCr420SemiPlanarJPEG = FakeTo420SemiPlanar;
+  api.DigestRowsC4 = FakeDigestRows;
   api.JpegEncInit = FakeEncInit;
   api.JpegEncRelease = FakeEncRelease;
   api.JpegEncEncodeYCbCr420Planar = FakeEncYcc;
