@@ -32,17 +32,18 @@ uint64_t* RowDigest(std::vector<uint64_t>& digests, int32_t y) {
 }  // namespace
 
 bool DesktopDamage::Update(const uint8_t* image, int32_t width, int32_t height, int32_t stride) {
+  const bool tracking = valid_ && width == width_ && height == height_;
+  // Only the last frame put off digests its probe rows, for the next to be
+  // told against; the others digest nothing.
+  const bool putOff = !tracking && framesUntilKeep_ > 0;
+  if (putOff && --framesUntilKeep_ > 0) return false;
   if (codec_.DigestRowsC4 == nullptr || !UseKeyFor(width) || !DigestProbes(image, width, height, stride)) {
     Clear();
     return false;
   }
-  if (!valid_ || width != width_ || height != height_) {
-    if (framesUntilKeep_ > 0) {
-      // Only the last frame put off keeps its probe rows, for the next to be
-      // told against.
-      if (--framesUntilKeep_ == 0) KeepProbes(width, height);
-    } else if (probeWidth_ == width && probeHeight_ == height &&
-               NewThroughout(height, [&](int32_t i, int32_t) { return RowDigest(lastProbes_, i); })) {
+  if (!tracking) {
+    if (putOff || (probeWidth_ == width && probeHeight_ == height &&
+                   NewThroughout(height, [&](int32_t i, int32_t) { return RowDigest(lastProbes_, i); }))) {
       KeepProbes(width, height);
     } else {
       KeepAll(image, width, height, stride);

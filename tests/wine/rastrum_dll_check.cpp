@@ -47,6 +47,31 @@ void CheckEncoder(CheckList& checks, HMODULE library) {
   checks.Check(release(context) == 0, "JpegEncRelease");
 }
 
+using DigestFn = int32_t(__cdecl*)(const uint8_t*, int32_t, int32_t, int32_t, const uint32_t*, uint64_t*);
+
+// 20 pixels reach a whole vector step and a masked tail: each of the 16
+// words is the sum over its lane's pixel pairs (zeros past the row) of the
+// pixels plus their key words multiplied, with the key and with it four on.
+void CheckDigests(CheckList& checks, HMODULE library) {
+  auto digest = Bind<DigestFn>(checks, library, "DigestRowsC4");
+  if (digest == nullptr) return;
+  constexpr int kWidth = 20, kPadded = 32;
+  uint32_t pixels[kWidth], key[kPadded + 4];
+  for (int i = 0; i < kWidth; ++i) pixels[i] = 0x01020304u * static_cast<uint32_t>(i + 7);
+  for (int i = 0; i < kPadded + 4; ++i) key[i] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+  uint64_t want[16] = {};
+  for (int x = 0; x < kPadded; x += 2) {
+    const uint32_t even = x < kWidth ? pixels[x] : 0, odd = x + 1 < kWidth ? pixels[x + 1] : 0;
+    for (int shift : {0, 4})
+      want[(shift ? 8 : 0) + (x % 16) / 2] +=
+          uint64_t{static_cast<uint32_t>(even + key[x + shift])} * static_cast<uint32_t>(odd + key[x + 1 + shift]);
+  }
+  uint64_t got[16] = {};
+  checks.Check(digest(reinterpret_cast<const uint8_t*>(pixels), 4 * kWidth, kWidth, 1, key, got) == 0 &&
+                   std::memcmp(got, want, sizeof want) == 0,
+               "DigestRowsC4 of 20 pixels gives the NH sums");
+}
+
 }  // namespace
 
 int main() {
@@ -99,6 +124,7 @@ int main() {
   }
 
   CheckEncoder(checks, library);
+  CheckDigests(checks, library);
   FreeLibrary(library);
   return checks.Finish();
 }
