@@ -25,9 +25,15 @@ void DigestRow(const uint8_t* row, int32_t width, const uint32_t* key, uint64_t*
   }
 }
 
+void DigestRows(const uint8_t* src, std::ptrdiff_t step, int32_t width, int32_t height, const uint32_t* key,
+                uint64_t* digests) {
+  for (int32_t y = 0; y < height; ++y)
+    DigestRow(src + y * step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));
+}
+
 }  // namespace
 
-void UpgradeDigestGeneric(DigestKernels& table) { table.digestRow = DigestRow; }
+void UpgradeDigestGeneric(DigestKernels& table) { table.digestRows = DigestRows; }
 
 const DigestKernels& DigestAt(SimdLevel level) {
   static const auto tables =

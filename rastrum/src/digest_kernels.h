@@ -5,6 +5,7 @@
 // digests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "simd_level.h"
@@ -12,9 +13,11 @@
 namespace rastrum {
 
 struct DigestKernels {
-  // The RASTRUM_ROW_DIGEST_WORDS words of one row of width pixels; pixels past
-  // the width up to a multiple of 16 count as zeros.
-  void (*digestRow)(const uint8_t* row, int32_t width, const uint32_t* key, uint64_t* digest);
+  // The RASTRUM_ROW_DIGEST_WORDS words of each of `height` rows of width
+  // pixels, `step` bytes apart, one after another; pixels past the width up
+  // to a multiple of 16 count as zeros.
+  void (*digestRows)(const uint8_t* src, std::ptrdiff_t step, int32_t width, int32_t height, const uint32_t* key,
+                     uint64_t* digests);
 };
 
 const DigestKernels& Digest();

@@ -1,6 +1,4 @@
-// Row digest export: one row kernel applied row by row.
-#include <cstddef>
-
+// Row digest export: the argument checks, then the level's kernel.
 #include "digest_kernels.h"
 #include "image_checks.h"
 
@@ -11,9 +9,7 @@ extern "C" {
 RASTRUM_API int32_t RASTRUM_CALL DigestRowsC4(const uint8_t* src, int32_t srcStep, int32_t width, int32_t height,
                                               const uint32_t* key, uint64_t* digests) {
   if (int32_t status = CheckImageArgs({src, key, digests}, {srcStep}, width, height)) return status;
-  const auto row = Digest().digestRow;
-  for (int32_t y = 0; y < height; ++y)
-    row(Row(src, srcStep, y), width, key, digests + static_cast<std::size_t>(y) * RASTRUM_ROW_DIGEST_WORDS);
+  Digest().digestRows(src, srcStep, width, height, key, digests);
   return RASTRUM_OK;
 }
 

@@ -51,17 +51,20 @@ TEST(DigestRowsC4, IsNhOfThePixelPairsWithTheKeyAndTheKeyShifted) {
   }
 }
 
-// Widths around the vector steps and their masked tails, rows at every
-// alignment a kernel meets: every level gives the generic digests.
+// Widths around the vector steps and their masked tails, heights around the
+// groups of rows digested side by side, rows at every alignment a kernel
+// meets: every level gives the generic digests.
 TEST(DigestRowsC4, EveryLevelGivesTheGenericDigests) {
-  for (int width : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 63, 100, 211}) {
-    const Image image(width, 6, 4, 5, static_cast<uint32_t>(width));
-    const auto key = RandomKey(width, 7);
-    std::vector<uint64_t> want;
-    AtLevel("generic", [&] { want = Digests(image, key); });
-    for (const char* level : {"sse2", "ssse3", "avx2", "avx512"})
-      AtLevel(level, [&] { EXPECT_EQ(Digests(image, key), want) << level << " width " << width; });
-  }
+  for (int width : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 63, 100, 211})
+    for (int height : {1, 7, 8, 19}) {
+      const Image image(width, height, 4, 5, static_cast<uint32_t>(width * 31 + height));
+      const auto key = RandomKey(width, 7);
+      std::vector<uint64_t> want;
+      AtLevel("generic", [&] { want = Digests(image, key); });
+      for (const char* level : {"sse2", "ssse3", "avx2", "avx512"})
+        AtLevel(level,
+                [&] { EXPECT_EQ(Digests(image, key), want) << level << " width " << width << " height " << height; });
+    }
   constexpr int kWidth = 45;
   const auto key = RandomKey(kWidth, 3);
   for (int offset = 0; offset < 64; offset += 4) {
@@ -73,27 +76,34 @@ TEST(DigestRowsC4, EveryLevelGivesTheGenericDigests) {
 }
 
 // Any one byte changed anywhere in a row changes that row's digest and no
-// other's; bytes past the width change nothing.
+// other's; bytes past the width change nothing. Rows 5 and 9 lie inside and
+// past the groups of rows the vector kernels digest side by side.
 TEST(DigestRowsC4, ARowsDigestChangesWithAnyOfItsBytesAlone) {
-  constexpr int kWidth = 37, kHeight = 3;
+  constexpr int kWidth = 37, kHeight = 10;
   const auto key = RandomKey(kWidth, 5);
+  const auto rowOf = [](const std::vector<uint64_t>& digests, int row) {
+    return std::vector<uint64_t>(digests.begin() + row * kWords, digests.begin() + (row + 1) * kWords);
+  };
   for (const char* level : {"generic", "avx2", "avx512"})
     AtLevel(level, [&] {
       Image image(kWidth, kHeight, 4, 9, 2);
       const std::vector<uint64_t> before = Digests(image, key);
-      for (int x = 0; x < 4 * kWidth; ++x)
-        for (const uint8_t flip : {uint8_t{1}, uint8_t{0x80}, uint8_t{0xFF}}) {
-          image.at(0, 1)[x] ^= flip;
-          const std::vector<uint64_t> after = Digests(image, key);
-          image.at(0, 1)[x] ^= flip;
-          ASSERT_NE(std::vector<uint64_t>(after.begin() + kWords, after.begin() + 2 * kWords),
-                    std::vector<uint64_t>(before.begin() + kWords, before.begin() + 2 * kWords))
-              << level << " byte " << x << " flip " << int{flip};
-          ASSERT_TRUE(std::equal(after.begin(), after.begin() + kWords, before.begin()));
-          ASSERT_TRUE(std::equal(after.begin() + 2 * kWords, after.end(), before.begin() + 2 * kWords));
-        }
-      image.at(kWidth, 1)[0] ^= 0xFF;  // padding
-      EXPECT_EQ(Digests(image, key), before) << level;
+      for (const int row : {5, 9}) {
+        for (int x = 0; x < 4 * kWidth; ++x)
+          for (const uint8_t flip : {uint8_t{1}, uint8_t{0x80}, uint8_t{0xFF}}) {
+            image.at(0, row)[x] ^= flip;
+            const std::vector<uint64_t> after = Digests(image, key);
+            image.at(0, row)[x] ^= flip;
+            for (int other = 0; other < kHeight; ++other)
+              if (other == row)
+                ASSERT_NE(rowOf(after, row), rowOf(before, row))
+                    << level << " row " << row << " byte " << x << " flip " << int{flip};
+              else
+                ASSERT_EQ(rowOf(after, other), rowOf(before, other)) << level << " row " << row << " other " << other;
+          }
+        image.at(kWidth, row)[0] ^= 0xFF;  // padding
+        EXPECT_EQ(Digests(image, key), before) << level << " row " << row;
+      }
     });
 }
 

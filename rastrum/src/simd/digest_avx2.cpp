@@ -1,6 +1,8 @@
-// AVX2 row digest: 16 pixels a step as two halves of eight, each half's four
+// AVX2 row digests: 16 pixels a step as two halves of eight, each half's four
 // pixel pairs multiplied in the 64-bit lanes of its own sums.
 #include <immintrin.h>
+
+#include <cstddef>
 
 #include "../digest_kernels.h"
 
@@ -23,27 +25,48 @@ __m256i LoadFirst(const uint8_t* pixels, int32_t n) {
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), mask);
 }
 
-void DigestRowAvx2(const uint8_t* row, int32_t width, const uint32_t* key, uint64_t* digest) {
-  Sums low, high;  // pixels 0..7 and 8..15 of each 16: lanes 0..3 and 4..7
+// kRows rows side by side, sharing each step's key loads, so that a desktop
+// not in cache is read as that many streams at once (as in the AVX-512
+// kernel; two rows, as the sixteen registers hold no more sums).
+template <int kRows>
+void DigestRowGroup(const uint8_t* src, std::ptrdiff_t step, int32_t width, const uint32_t* key, uint64_t* digests) {
+  Sums low[kRows], high[kRows];  // pixels 0..7 and 8..15 of each 16: lanes 0..3 and 4..7
   int32_t x = 0;
-  for (; x + 16 <= width; x += 16) {
-    low.Add(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x)), key + x);
-    high.Add(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x + 32)), key + x + 8);
-  }
+  for (; x + 16 <= width; x += 16)
+    for (int r = 0; r < kRows; ++r) {
+      const uint8_t* pixels = src + r * step + 4 * x;
+      low[r].Add(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels)), key + x);
+      high[r].Add(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 32)), key + x + 8);
+    }
   if (x < width) {
     const int32_t left = width - x;
-    low.Add(LoadFirst(row + 4 * x, left < 8 ? left : 8), key + x);
-    high.Add(LoadFirst(row + 4 * x + 32, left > 8 ? left - 8 : 0), key + x + 8);
+    for (int r = 0; r < kRows; ++r) {
+      const uint8_t* pixels = src + r * step + 4 * x;
+      low[r].Add(LoadFirst(pixels, left < 8 ? left : 8), key + x);
+      high[r].Add(LoadFirst(pixels + 32, left > 8 ? left - 8 : 0), key + x + 8);
+    }
   }
-  auto* out = reinterpret_cast<__m256i*>(digest);
-  _mm256_storeu_si256(out, low.first);
-  _mm256_storeu_si256(out + 1, high.first);
-  _mm256_storeu_si256(out + 2, low.second);
-  _mm256_storeu_si256(out + 3, high.second);
+  for (int r = 0; r < kRows; ++r) {
+    auto* out = reinterpret_cast<__m256i*>(digests + 16 * r);
+    _mm256_storeu_si256(out, low[r].first);
+    _mm256_storeu_si256(out + 1, high[r].first);
+    _mm256_storeu_si256(out + 2, low[r].second);
+    _mm256_storeu_si256(out + 3, high[r].second);
+  }
+}
+
+void DigestRowsAvx2(const uint8_t* src, std::ptrdiff_t step, int32_t width, int32_t height, const uint32_t* key,
+                    uint64_t* digests) {
+  constexpr int kGroup = 2;
+  int32_t y = 0;
+  for (; y + kGroup <= height; y += kGroup)
+    DigestRowGroup<kGroup>(src + y * step, step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));
+  for (; y < height; ++y)
+    DigestRowGroup<1>(src + y * step, step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));
 }
 
 }  // namespace
 
-void UpgradeDigestAvx2(DigestKernels& table) { table.digestRow = DigestRowAvx2; }
+void UpgradeDigestAvx2(DigestKernels& table) { table.digestRows = DigestRowsAvx2; }
 
 }  // namespace rastrum
