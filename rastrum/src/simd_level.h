@@ -21,6 +21,10 @@ void SelectLevel(SimdLevel level);
 // requests only hold up the pass's own loads while they wait for fill buffers.
 bool RowPrefetchPays();
 
+// Whether kernels have the 64-bit mode's register file (16 vector registers,
+// 32 with AVX-512) or the 32-bit one's 8, for kernels that keep many sums.
+inline constexpr bool kManyVectorRegisters = sizeof(void*) == 8;
+
 // A per-CPU file's contribution to a kernel table: it overwrites the entries it
 // has a faster version of and leaves the rest as the level below set them.
 template <class Table>

@@ -27,7 +27,8 @@ __m256i LoadFirst(const uint8_t* pixels, int32_t n) {
 
 // kRows rows side by side, sharing each step's key loads, so that a desktop
 // not in cache is read as that many streams at once (as in the AVX-512
-// kernel; two rows, as the sixteen registers hold no more sums).
+// kernel; two rows, as sixteen registers hold no more sums, and one in a
+// 32-bit build).
 template <int kRows>
 void DigestRowGroup(const uint8_t* src, std::ptrdiff_t step, int32_t width, const uint32_t* key, uint64_t* digests) {
   Sums low[kRows], high[kRows];  // pixels 0..7 and 8..15 of each 16: lanes 0..3 and 4..7
@@ -57,7 +58,7 @@ void DigestRowGroup(const uint8_t* src, std::ptrdiff_t step, int32_t width, cons
 
 void DigestRowsAvx2(const uint8_t* src, std::ptrdiff_t step, int32_t width, int32_t height, const uint32_t* key,
                     uint64_t* digests) {
-  constexpr int kGroup = 2;
+  constexpr int kGroup = kManyVectorRegisters ? 2 : 1;
   int32_t y = 0;
   for (; y + kGroup <= height; y += kGroup)
     DigestRowGroup<kGroup>(src + y * step, step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));

@@ -45,7 +45,8 @@ void DigestRowGroup(const uint8_t* src, std::ptrdiff_t step, int32_t width, cons
 
 void DigestRowsAvx512(const uint8_t* src, std::ptrdiff_t step, int32_t width, int32_t height, const uint32_t* key,
                       uint64_t* digests) {
-  constexpr int kGroup = 8;
+  // Eight rows keep sixteen sums in registers; a 32-bit build has eight.
+  constexpr int kGroup = kManyVectorRegisters ? 8 : 1;
   int32_t y = 0;
   for (; y + kGroup <= height; y += kGroup)
     DigestRowGroup<kGroup>(src + y * step, step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));
