@@ -66,6 +66,7 @@ enum RastrumResizeMode {
 };
 
 typedef struct JpegEncContext JpegEncContext;
+typedef struct JpegEncRows JpegEncRows;
 typedef struct JpegDecContext JpegDecContext;
 
 typedef struct JpegBitstream {
@@ -106,6 +107,20 @@ RASTRUM_API int32_t RASTRUM_CALL JpegEncEncodeYCbCr420Planar(JpegEncContext* con
                                                              const uint8_t* cr, int32_t crStep, uint8_t* dst,
                                                              int32_t capacity);
 RASTRUM_API int32_t RASTRUM_CALL JpegEncRelease(JpegEncContext* context);
+
+/* The coded MCU rows (16 pixel rows each) of the last stream, kept for the
+ * next. JpegEncEncodeRGB888Rows gives the stream JpegEncEncodeRGB888 gives,
+ * byte for byte, and keeps each MCU row's coded bits in rows. When the last
+ * stream made with rows had the same size and quality, an MCU row r with
+ * changed[r] == 0 (its pixels as they were then) that starts from the same DC
+ * values is copied from rows rather than coded again. changed holds one byte
+ * per MCU row, (height + 15) / 16 of them; null codes every row. A failed call
+ * leaves rows holding nothing to copy. */
+RASTRUM_API int32_t RASTRUM_CALL JpegEncRowsInit(JpegEncRows** rows);
+RASTRUM_API int32_t RASTRUM_CALL JpegEncEncodeRGB888Rows(JpegEncContext* context, JpegEncRows* rows,
+                                                         const uint8_t* src, int32_t srcStep, const uint8_t* changed,
+                                                         uint8_t* dst, int32_t capacity);
+RASTRUM_API int32_t RASTRUM_CALL JpegEncRowsRelease(JpegEncRows* rows);
 
 /* JPEG decoder. */
 RASTRUM_API int32_t RASTRUM_CALL JpegDecInit(JpegDecContext** context);

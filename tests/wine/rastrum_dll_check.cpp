@@ -47,6 +47,45 @@ void CheckEncoder(CheckList& checks, HMODULE library) {
   checks.Check(release(context) == 0, "JpegEncRelease");
 }
 
+struct JpegEncRows;
+using RowsInitFn = int32_t(__cdecl*)(JpegEncRows**);
+using EncRowsFn = int32_t(__cdecl*)(JpegEncContext*, JpegEncRows*, const uint8_t*, int32_t, const uint8_t*, uint8_t*,
+                                    int32_t);
+using RowsReleaseFn = int32_t(__cdecl*)(JpegEncRows*);
+
+// A 32x32 frame of two MCU rows, kept and then its lower row changed: the
+// streams are those of JpegEncEncodeRGB888, and a row marked unchanged is
+// copied from the kept ones.
+void CheckKeptRows(CheckList& checks, HMODULE library) {
+  auto init = Bind<EncInitFn>(checks, library, "JpegEncInit");
+  auto encode = Bind<EncRgbFn>(checks, library, "JpegEncEncodeRGB888");
+  auto release = Bind<EncReleaseFn>(checks, library, "JpegEncRelease");
+  auto rowsInit = Bind<RowsInitFn>(checks, library, "JpegEncRowsInit");
+  auto encodeRows = Bind<EncRowsFn>(checks, library, "JpegEncEncodeRGB888Rows");
+  auto rowsRelease = Bind<RowsReleaseFn>(checks, library, "JpegEncRowsRelease");
+  if (!init || !encode || !release || !rowsInit || !encodeRows || !rowsRelease) return;
+  JpegEncContext* context = nullptr;
+  JpegEncRows* rows = nullptr;
+  checks.Check(init(&context, 32, 32, 1, 90) == 0 && rowsInit(&rows) == 0, "JpegEncInit and JpegEncRowsInit");
+  static uint8_t image[32 * 32 * 3], first[4096], plain[4096], kept[4096];
+  for (int i = 0; i < static_cast<int>(sizeof(image)); ++i) image[i] = static_cast<uint8_t>(i * 7 % 251);
+  const int32_t firstLength = encodeRows(context, rows, image, 96, nullptr, first, sizeof(first));
+  checks.Check(firstLength > 623 && firstLength == encode(context, image, 96, plain, sizeof(plain)) &&
+                   std::memcmp(first, plain, static_cast<size_t>(firstLength)) == 0,
+               "JpegEncEncodeRGB888Rows equals JpegEncEncodeRGB888");
+  std::memset(image + 16 * 96, 255, 16 * 96);
+  const uint8_t lowerRow[2] = {0, 1}, neither[2] = {0, 0};
+  const int32_t plainLength = encode(context, image, 96, plain, sizeof(plain));
+  const int32_t keptLength = encodeRows(context, rows, image, 96, lowerRow, kept, sizeof(kept));
+  checks.Check(keptLength == plainLength && std::memcmp(kept, plain, static_cast<size_t>(plainLength)) == 0,
+               "JpegEncEncodeRGB888Rows with the lower row changed equals JpegEncEncodeRGB888");
+  std::memset(image + 16 * 96, 0, 16 * 96);  // changed, but marked as not
+  checks.Check(encodeRows(context, rows, image, 96, neither, kept, sizeof(kept)) == keptLength &&
+                   std::memcmp(kept, plain, static_cast<size_t>(plainLength)) == 0,
+               "JpegEncEncodeRGB888Rows copies rows marked unchanged");
+  checks.Check(rowsRelease(rows) == 0 && release(context) == 0, "JpegEncRowsRelease and JpegEncRelease");
+}
+
 using DigestFn = int32_t(__cdecl*)(const uint8_t*, int32_t, int32_t, int32_t, const uint32_t*, uint64_t*);
 
 // 20 pixels reach a whole vector step and a masked tail: each of the 16
@@ -125,6 +164,7 @@ int main() {
 
   CheckEncoder(checks, library);
   CheckDigests(checks, library);
+  CheckKeptRows(checks, library);
   FreeLibrary(library);
   return checks.Finish();
 }
