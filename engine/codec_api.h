@@ -47,6 +47,11 @@ struct CodecApi {
   // while reading it once, where a copy of it would be read as well. Without
   // them every row is made again every frame.
   decltype(&::DigestRowsC4) DigestRowsC4 = nullptr;
+  // Likewise, all three or none used: the coded bands of the last JPEG kept,
+  // so that a frame whose image changed in a few bands codes only those.
+  decltype(&::JpegEncRowsInit) JpegEncRowsInit = nullptr;
+  decltype(&::JpegEncEncodeRGB888Rows) JpegEncEncodeRGB888Rows = nullptr;
+  decltype(&::JpegEncRowsRelease) JpegEncRowsRelease = nullptr;
 };
 
 // Calls fn(name, entry) for each export in binding order while fn returns
@@ -76,7 +81,10 @@ bool ForEachOptionalExport(Api& api, Fn&& fn) {
   return fn("ResizeSwapC4ToC3", api.ResizeSwapC4ToC3) &&
          fn("RGB888ToYCbCr422InterleavedJPEG", api.RGB888ToYCbCr422InterleavedJPEG) &&
          fn("RGB888ToYCbCr420SemiPlanarJPEG", api.RGB888ToYCbCr420SemiPlanarJPEG) &&
-         fn("DigestRowsC4", api.DigestRowsC4);
+         fn("DigestRowsC4", api.DigestRowsC4) &&
+         fn("JpegEncRowsInit", api.JpegEncRowsInit) &&
+         fn("JpegEncEncodeRGB888Rows", api.JpegEncEncodeRGB888Rows) &&
+         fn("JpegEncRowsRelease", api.JpegEncRowsRelease);
 }
 
 // The loaded codec library and its bound table.

@@ -42,15 +42,19 @@ int64_t RawFrameLength(int32_t format, int32_t width, int32_t height) {
 
 }  // namespace
 
-bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride,
-                            int32_t sourceFormat, int32_t mirror, std::span<const FrameSize> targetSizes) {
+FramePipeline::~FramePipeline() {
+  if (keptBands_ != nullptr) codec_.JpegEncRowsRelease(keptBands_);
+}
+
+bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride, int32_t sourceFormat,
+                            int32_t mirror, std::span<const FrameSize> targetSizes) {
   if (image == nullptr || width < 1 || height < 1) return false;
   if (sourceFormat != SourceRgb32 && sourceFormat != SourceRgb888 && sourceFormat != SourceSwappedC4) return false;
   // A mirrored desktop, and one whose converted image is still to be dumped,
   // need the whole image.
   const bool dumpsLeft = dumps_ != nullptr && dumps_->BitmapsLeft();
-  const bool scaled = sourceFormat == SourceSwappedC4 && mirror == 0 && !dumpsLeft &&
-                      scaled_.Apply(width, height, targetSizes);
+  const bool scaled =
+      sourceFormat == SourceSwappedC4 && mirror == 0 && !dumpsLeft && scaled_.Apply(width, height, targetSizes);
   bool unchanged = false;
   if (scaled) {
     // B and its predecessor would tell a still desktop against a stale image
@@ -94,8 +98,8 @@ bool FramePipeline::CaptureWhole(const uint8_t* image, int32_t width, int32_t he
   }
   if (mirror != 0) codec_.MirrorRGB888(b, step, width, height, 0);
   if (dumps_ != nullptr) dumps_->DumpBitmap(b, width, height, 0, 0, step);
-  unchanged = width == captureWidth_ && height == captureHeight_ &&
-              previousCapture_.size() == size && SameAsPrevious(step);
+  unchanged =
+      width == captureWidth_ && height == captureHeight_ && previousCapture_.size() == size && SameAsPrevious(step);
   return true;
 }
 
@@ -169,8 +173,19 @@ int32_t FramePipeline::EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th,
   int32_t q = quality;
   JpegEncContext* encoder = nullptr;
   if (codec_.JpegEncInit(&encoder, tw, th, kEncoderFormatRgb888, q) != 0) return 0;
+  // Only the first attempt keeps its bands: the next frame starts at the same
+  // quality again.
+  JpegEncRows* keep = BandsToKeep(tw, th);
   for (;;) {
-    const int32_t length = codec_.JpegEncEncodeRGB888(encoder, source, 3 * tw, output_.data(), capacity);
+    int32_t length;
+    if (keep != nullptr) {
+      const uint8_t* changed = keptBandsCurrent_ ? changedBands_.data() : nullptr;
+      length = codec_.JpegEncEncodeRGB888Rows(encoder, keep, source, 3 * tw, changed, output_.data(), capacity);
+      keptBandsCurrent_ = length > 0;
+      keep = nullptr;
+    } else {
+      length = codec_.JpegEncEncodeRGB888(encoder, source, 3 * tw, output_.data(), capacity);
+    }
     codec_.JpegEncRelease(encoder);
     lastQuality_ = q;
     // An encoder error (or a count past the buffer) is no frame, never a length.
@@ -186,6 +201,21 @@ int32_t FramePipeline::EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th,
     encoder = nullptr;
     if (codec_.JpegEncInit(&encoder, tw, th, kEncoderFormatRgb888, q) != 0) return length;
   }
+}
+
+JpegEncRows* FramePipeline::BandsToKeep(int32_t tw, int32_t th) {
+  const bool bound = codec_.JpegEncRowsInit != nullptr && codec_.JpegEncEncodeRGB888Rows != nullptr &&
+                     codec_.JpegEncRowsRelease != nullptr;
+  // Only the scaled capture tells which bands changed. When all of them did
+  // (a desktop new throughout) the frame is coded plainly, at less cost, and
+  // the bands are kept again from the next frame on.
+  if (!bound || !scaledCapture_ || !scaled_.TakeChangedBands({tw, th}, changedBands_) ||
+      std::all_of(changedBands_.begin(), changedBands_.end(), [](uint8_t band) { return band != 0; })) {
+    keptBandsCurrent_ = false;
+    return nullptr;
+  }
+  if (keptBands_ == nullptr && codec_.JpegEncRowsInit(&keptBands_) != 0) keptBands_ = nullptr;
+  return keptBands_;
 }
 
 bool FramePipeline::ThreePassBuffers(int32_t tw, int32_t th) {
@@ -227,8 +257,8 @@ int32_t FramePipeline::PackYuv422(const uint8_t* source, int32_t tw, int32_t th)
   uint8_t* p = planar_.data();
   uint8_t* s = scratch_.data();
   codec_.RGB888ToYCbCr444PlanarJPEG(source, 3 * tw, p, p + plane, p + 2 * plane, tw, tw, th);
-  codec_.YCbCr444PlanarTo422Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw, s + crOffset, hw,
-                                   tw, th);
+  codec_.YCbCr444PlanarTo422Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw, s + crOffset, hw, tw,
+                                   th);
   codec_.YCbCr422PlanarToInterleaved(s, tw, s + plane, hw, s + crOffset, hw, output_.data(), 2 * tw, tw, th);
   return length;
 }

@@ -25,6 +25,9 @@ inline constexpr int32_t kEncoderFormatRgb888 = 1;
 class FramePipeline {
  public:
   FramePipeline(const CodecApi& codec, FrameDumps* dumps) : codec_(codec), dumps_(dumps), scaled_(codec) {}
+  ~FramePipeline();
+  FramePipeline(const FramePipeline&) = delete;
+  FramePipeline& operator=(const FramePipeline&) = delete;
 
   // Converts the grabbed image into 3-byte pixels in the capture buffer, or,
   // where it gives the same pixels, straight into the images of the target
@@ -51,6 +54,9 @@ class FramePipeline {
   bool SameAsPrevious(int32_t step);
   const uint8_t* ScaledSource(int32_t tw, int32_t th);
   int32_t EncodeJpeg(const uint8_t* source, int32_t tw, int32_t th, int32_t quality);
+  // The kept bands to code a JPEG's first attempt with, and changedBands_
+  // set for it; null to code it without them.
+  JpegEncRows* BandsToKeep(int32_t tw, int32_t th);
   // The raw frames in one pass where the library can, else in three over
   // the planar buffers, which are then grown; false without memory for them.
   bool ThreePassBuffers(int32_t tw, int32_t th);
@@ -62,12 +68,12 @@ class FramePipeline {
 
   const CodecApi& codec_;
   FrameDumps* dumps_;
-  std::vector<uint8_t> capture_;  // B: the grabbed image, step 3 * width
+  std::vector<uint8_t> capture_;          // B: the grabbed image, step 3 * width
   std::vector<uint8_t> previousCapture_;  // the last frame's B, to tell a still desktop
-  std::vector<uint8_t> output_;   // O: where the next frame is made
-  const uint8_t* frame_ = nullptr;  // the frame to send: in O or a kept frame
-  std::vector<uint8_t> scratch_;  // S: the scaled image, then the YCbCr intermediate
-  std::vector<uint8_t> planar_;   // P: full-size Y, Cb and Cr planes, when made in three passes
+  std::vector<uint8_t> output_;           // O: where the next frame is made
+  const uint8_t* frame_ = nullptr;        // the frame to send: in O or a kept frame
+  std::vector<uint8_t> scratch_;          // S: the scaled image, then the YCbCr intermediate
+  std::vector<uint8_t> planar_;           // P: full-size Y, Cb and Cr planes, when made in three passes
   int32_t captureWidth_ = 0;
   int32_t captureHeight_ = 0;
   int32_t lastQuality_ = 0;
@@ -75,6 +81,11 @@ class FramePipeline {
   ScaledCaptures scaled_;   // used instead of B when it is the last capture's form
   bool scaledCapture_ = false;
   FrameReuse reuse_;
+  // The coded bands of the last JPEG made keeping them, and whether they are
+  // those of the image the scaled capture's changed bands are told against.
+  JpegEncRows* keptBands_ = nullptr;
+  bool keptBandsCurrent_ = false;
+  std::vector<uint8_t> changedBands_;
 };
 
 }  // namespace vexa

@@ -32,14 +32,13 @@ bool ScaledCaptures::Capture(const uint8_t* image, int32_t width, int32_t height
     if (std::find(sizes.data(), &size, size) != &size) continue;
     auto found = std::find_if(images_.begin(), images_.end(), [&](const Scaled& s) { return s.size == size; });
     try {
-      if (found == images_.end()) found = images_.insert(images_.end(), Scaled{size, {}, {}});
+      if (found == images_.end()) found = images_.insert(images_.end(), Scaled{size, {}, {}, {}});
     } catch (const std::bad_alloc&) {
       Clear();
       return false;
     }
-    const bool made = someRows && !found->pixels.empty()
-                          ? Refresh(image, width, height, stride, *found, unchanged)
-                          : Reduce(image, width, height, stride, *found, unchanged);
+    const bool made = someRows && !found->pixels.empty() ? Refresh(image, width, height, stride, *found, unchanged)
+                                                         : Reduce(image, width, height, stride, *found, unchanged);
     if (!made) {
       Clear();
       return false;
@@ -59,9 +58,10 @@ bool ScaledCaptures::Reduce(const uint8_t* image, int32_t width, int32_t height,
   if (codec_.ResizeSwapC4ToC3(image, stride, width, height, scaled.spare.data(), 3 * w, w, h,
                               RASTRUM_RESIZE_SUPERSAMPLE, kMirrorChannelOrder) < 0)
     return false;
-  unchanged = unchanged && scaled.spare == scaled.pixels;
+  const bool same = scaled.spare == scaled.pixels;
+  unchanged = unchanged && same;
   scaled.pixels.swap(scaled.spare);
-  return true;
+  return same || MarkChanged(scaled, 0, h);
 }
 
 bool ScaledCaptures::Refresh(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled,
@@ -89,6 +89,7 @@ bool ScaledCaptures::Refresh(const uint8_t* image, int32_t width, int32_t height
     if (std::memcmp(rows, band_.data(), bandBytes) == 0) continue;
     std::memcpy(rows, band_.data(), bandBytes);
     unchanged = false;
+    if (!MarkChanged(scaled, p * dstPeriod, dstPeriod)) return false;
   }
   return true;
 }
@@ -96,6 +97,32 @@ bool ScaledCaptures::Refresh(const uint8_t* image, int32_t width, int32_t height
 const uint8_t* ScaledCaptures::Find(FrameSize size) const {
   const auto found = std::find_if(images_.begin(), images_.end(), [&](const Scaled& s) { return s.size == size; });
   return found == images_.end() || found->pixels.empty() ? nullptr : found->pixels.data();
+}
+
+bool ScaledCaptures::MarkChanged(Scaled& scaled, int32_t first, int32_t count) {
+  constexpr int32_t kBand = 16;
+  const size_t bands = static_cast<size_t>((scaled.size.height + kBand - 1) / kBand);
+  try {
+    // Marks kept for another height than the image's would say nothing of it.
+    if (scaled.changedBands.size() != bands) scaled.changedBands.assign(bands, 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::fill(scaled.changedBands.begin() + first / kBand, scaled.changedBands.begin() + (first + count - 1) / kBand + 1,
+            uint8_t{1});
+  return true;
+}
+
+bool ScaledCaptures::TakeChangedBands(FrameSize size, std::vector<uint8_t>& bands) {
+  const auto found = std::find_if(images_.begin(), images_.end(), [&](const Scaled& s) { return s.size == size; });
+  if (found == images_.end() || found->pixels.empty() || found->changedBands.empty()) return false;
+  try {
+    bands = found->changedBands;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::fill(found->changedBands.begin(), found->changedBands.end(), uint8_t{0});
+  return true;
 }
 
 void ScaledCaptures::Clear() {

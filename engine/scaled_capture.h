@@ -39,21 +39,29 @@ class ScaledCaptures {
   // when it was not made.
   const uint8_t* Find(FrameSize size) const;
 
+  // Which bands of 16 rows of a size's image were made different since the
+  // last call for that size (all of them at first), one byte each, nonzero
+  // for a changed band; after the call they count as unchanged. False when
+  // the size was not made or without memory for the copy.
+  bool TakeChangedBands(FrameSize size, std::vector<uint8_t>& bands);
+
   void Clear();
 
  private:
   struct Scaled {
     FrameSize size;
     std::vector<uint8_t> pixels;
-    std::vector<uint8_t> spare;  // the next whole reduction, told against pixels
+    std::vector<uint8_t> spare;         // the next whole reduction, told against pixels
+    std::vector<uint8_t> changedBands;  // see TakeChangedBands
   };
+  // Marks image rows [first, first + count) of scaled as changed; false
+  // without memory for the marks.
+  static bool MarkChanged(Scaled& scaled, int32_t first, int32_t count);
   // The whole image again; false when memory or the codec fails.
-  bool Reduce(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled,
-              bool& unchanged);
+  bool Reduce(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled, bool& unchanged);
   // Only the image rows whose desktop rows changed; false when memory or
   // the codec fails.
-  bool Refresh(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled,
-               bool& unchanged);
+  bool Refresh(const uint8_t* image, int32_t width, int32_t height, int32_t stride, Scaled& scaled, bool& unchanged);
 
   const CodecApi& codec_;
   std::vector<Scaled> images_;

@@ -163,6 +163,27 @@ int32_t FakeEncRgb(JpegEncContext* context, const uint8_t*, int32_t srcStep, uin
   return length;
 }
 
+// Keeps nothing: the frame is that of FakeEncRgb, recorded under its own name.
+int32_t FakeEncRowsInit(JpegEncRows** rows) {
+  *rows = reinterpret_cast<JpegEncRows*>(new char);
+  return 0;
+}
+
+int32_t FakeEncRgbRows(JpegEncContext* context, JpegEncRows*, const uint8_t*, int32_t srcStep, const uint8_t*,
+                       uint8_t* dst, int32_t capacity) {
+  FakeCodec& codec = ActiveFakeCodec();
+  const auto* encoder = reinterpret_cast<FakeEncoder*>(context);
+  codec.Record({"JpegEncEncodeRGB888Rows", {srcStep, capacity, encoder->quality}});
+  const int32_t length = codec.jpegLength(encoder->quality);
+  if (length > 0) std::memset(dst, encoder->quality, static_cast<size_t>(std::min(length, capacity)));
+  return length;
+}
+
+int32_t FakeEncRowsRelease(JpegEncRows* rows) {
+  delete reinterpret_cast<char*>(rows);
+  return 0;
+}
+
 }  // namespace
 
 FakeCodec::FakeCodec() { active = this; }
@@ -209,6 +230,9 @@ CodecApi FakeCodec::Api() const {
   api.JpegEncRelease = FakeEncRelease;
   api.JpegEncEncodeYCbCr420Planar = FakeEncYcc;
   api.JpegEncEncodeRGB888 = FakeEncRgb;
+  api.JpegEncRowsInit = FakeEncRowsInit;
+  api.JpegEncEncodeRGB888Rows = FakeEncRgbRows;
+  api.JpegEncRowsRelease = FakeEncRowsRelease;
   return api;
 }
 

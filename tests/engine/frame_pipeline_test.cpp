@@ -342,6 +342,8 @@ TEST_F(FramePipelineTest, AReducedCaptureReducesOnlyTheRowsThatChanged) {
     ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
   };
   const auto resizes = [&] { return fake.CallsTo("ResizeSwapC4ToC3"); };
+  const auto keepingBands = [&] { return fake.CallsTo("JpegEncEncodeRGB888Rows").size(); };
+  const auto encodes = [&] { return fake.CallsTo("JpegEncEncodeRGB888").size() + keepingBands(); };
   // A band of two desktop rows reduced to one image row.
   const std::vector<int64_t> band{256, 64, 2, 96, 32, 1, RASTRUM_RESIZE_SUPERSAMPLE, 1, 0, 2};
   CaptureDesktop(64, 48);
@@ -350,23 +352,25 @@ TEST_F(FramePipelineTest, AReducedCaptureReducesOnlyTheRowsThatChanged) {
   EXPECT_EQ(resizes()[0].args, (std::vector<int64_t>{256, 64, 48, 96, 32, 24, RASTRUM_RESIZE_SUPERSAMPLE, 1, 0, 2}));
   capture();
   EXPECT_EQ(resizes().size(), 1u) << "the same desktop is compared, not reduced";
-  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "the same desktop again";
+  EXPECT_EQ(encodes(), 1u) << "the same desktop again";
   desktop[64 * 47 * 4 + 5] ^= 0xFF;  // a pixel the reduction does not sample
   capture();
   ASSERT_EQ(resizes().size(), 2u) << "only the band with the change is reduced again";
   EXPECT_EQ(resizes()[1].args, band);
-  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 1u) << "to the same image";
+  EXPECT_EQ(encodes(), 1u) << "to the same image";
   desktop[0] ^= 0xFF;  // the first pixel, which the reduction samples
   capture();
   ASSERT_EQ(resizes().size(), 3u);
   EXPECT_EQ(resizes()[2].args, band);
-  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 2u);
+  EXPECT_EQ(encodes(), 2u);
+  EXPECT_EQ(keepingBands(), 1u) << "one band of the image changed: the others' coded bits are kept";
   // Converted whole in between, the desktop as it was before: no stale
   // image from either form may pass for the last one.
   ASSERT_TRUE(pipeline.Capture(desktop.data(), 64, 48, 4 * 64, SourceSwappedC4, 0));
   ASSERT_EQ(pipeline.Produce(32, 24, FrameJpeg, 90), 1000);
   capture();
-  EXPECT_EQ(fake.CallsTo("JpegEncEncodeRGB888").size(), 4u);
+  EXPECT_EQ(encodes(), 4u);
+  EXPECT_EQ(keepingBands(), 1u) << "an image new throughout is coded plainly";
   EXPECT_EQ(resizes().back().args[2], 48) << "nothing kept from before the whole capture";
 }
 
