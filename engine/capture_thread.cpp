@@ -121,7 +121,9 @@ class FrameLoop {
     if (state_.atOriginalResolution.load() != 0 || context_.displaySettings == nullptr) {
       context_.debug.Output("go to stop \r\n");
       // From here on the thread touches nothing the control side owns, so a
-      // dialog that is waiting for it (or handling the message) need not wait.
+      // dialog that is waiting for it (or handling the message) need not wait:
+      // the codec library may be unloaded while it does.
+      pipeline_.ReleaseCodecState();
       worker_.deviceLost = 1;
       // A stop already requested means the dialog may have seen no loss and
       // be joining this thread: a message now would wait for it forever.
@@ -151,7 +153,9 @@ class FrameLoop {
       mode.fields = kDmFieldsUnreadMode;
     }
     // Marked before the stop is looked at, so a dialog ending the engine
-    // either sees the mark or this thread sees its stop.
+    // either sees the mark or this thread sees its stop. A dialog that sees
+    // it may unload the codec library before this thread ends.
+    pipeline_.ReleaseCodecState();
     worker_.changingMode = 1;
     if (worker_.stopRequested.load() == 0) ChangeToSavedMode(mode);
     worker_.changingMode = 0;

@@ -42,8 +42,12 @@ int64_t RawFrameLength(int32_t format, int32_t width, int32_t height) {
 
 }  // namespace
 
-FramePipeline::~FramePipeline() {
+FramePipeline::~FramePipeline() { ReleaseCodecState(); }
+
+void FramePipeline::ReleaseCodecState() {
   if (keptBands_ != nullptr) codec_.JpegEncRowsRelease(keptBands_);
+  keptBands_ = nullptr;
+  keptBandsCurrent_ = false;
 }
 
 bool FramePipeline::Capture(const uint8_t* image, int32_t width, int32_t height, int32_t stride, int32_t sourceFormat,

@@ -43,6 +43,11 @@ class FramePipeline {
   int32_t Produce(int32_t tw, int32_t th, int32_t format, int32_t quality);
 
   const uint8_t* Output() const { return frame_; }
+
+  // Gives back what the pipeline holds of the codec library (the kept coded
+  // bands; made again by the next JPEG frame). Called before the thread may
+  // wait on whoever can unload the library: afterwards it must not call it.
+  void ReleaseCodecState();
   // The quality of the last JPEG produced.
   int32_t LastQuality() const { return lastQuality_; }
 
