@@ -12,8 +12,8 @@ namespace {
 // kRows rows side by side, sharing each step's key loads. A desktop that is
 // not in cache is then read as that many streams at once, which one core
 // fetches faster than a single one, and each row's lines are asked for a few
-// steps ahead: on an Intel Xeon a 1920x1080 desktop from memory takes 0.52 ms
-// so against 0.83 ms row by row, and the same 0.30 ms either way from cache.
+// steps ahead: on an Intel Xeon a 1920x1080 desktop from memory takes 0.52 ms,
+// against 0.83 ms row by row, and the same 0.30 ms either way from cache.
 // (A prefetch past the image is harmless: it never faults.)
 constexpr int32_t kPrefetchAhead = 512;
 
