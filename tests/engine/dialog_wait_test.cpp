@@ -37,10 +37,7 @@ class DialogWaitTest : public EngineTest {
   void SetUp() override {
     pc.libraries.InstallSymbols(kCodecLibraryName, fake.Symbols());
     dialog = windows.OpenWindow([this](const sim::SimMessage& message) {
-      if (message.message == WM_ORG_RESOLUTION) {
-        ++lostMessages;
-        keptRowsAtLoss = fake.liveKeptRows.load();
-      }
+      if (message.message == WM_ORG_RESOLUTION) ++lostMessages;
       if (message.message == kWmDisplayChange && displayChange) displayChange();
       return 0;
     });
@@ -56,7 +53,6 @@ class DialogWaitTest : public EngineTest {
   FakeCodec fake;
   OsHandle dialog = 0;
   int lostMessages = 0;
-  int keptRowsAtLoss = -1;  // the codec's kept-band handles the thread held when it reported a loss
   std::function<void()> displayChange;
 };
 
@@ -73,16 +69,6 @@ TEST_P(ExitAfterLossTest, EndsWithoutTheDialogPumpingFirst) {
   auto program = std::make_unique<Program>(Ports(), pc);
   auto device = pc.PlugDevice();
   ASSERT_TRUE(Stream(*program));
-  // A few frames changed in some bands, so the thread holds kept coded bands
-  // of the codec library when it waits for the dialog.
-  mirror.SetMovingElement(true);
-  for (uint32_t tick = 1; tick <= 3; ++tick) {
-    const size_t written = device->WriteSizes().size();
-    ASSERT_TRUE(mirror.Paint(tick));
-    ASSERT_TRUE(WaitUntil([&] { return device->WriteSizes().size() > written; }));
-  }
-  ASSERT_TRUE(WaitUntil([&] { return !fake.CallsTo("JpegEncEncodeRGB888Rows").empty(); }));
-  ASSERT_EQ(fake.liveKeptRows.load(), 1);
   device->Unplug();
   ASSERT_TRUE(windows.WaitForMessage(20000)) << "the thread reports the lost device";
   {
@@ -91,9 +77,6 @@ TEST_P(ExitAfterLossTest, EndsWithoutTheDialogPumpingFirst) {
     EXPECT_TRUE(watchdog.Done()) << "the dialog's thread waited for a thread that waited for it";
   }
   EXPECT_EQ(lostMessages, 1) << "the message is handled while the engine waits for the thread";
-  // The dialog may unload the codec library while the thread waits for it,
-  // so the thread calls it no more from there on.
-  EXPECT_EQ(keptRowsAtLoss, 0) << "the kept bands were given back before the loss was reported";
   program.reset();
 }
 

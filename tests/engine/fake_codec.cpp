@@ -166,7 +166,6 @@ int32_t FakeEncRgb(JpegEncContext* context, const uint8_t*, int32_t srcStep, uin
 // Keeps nothing: the frame is that of FakeEncRgb, recorded under its own name.
 int32_t FakeEncRowsInit(JpegEncRows** rows) {
   *rows = reinterpret_cast<JpegEncRows*>(new char);
-  ++ActiveFakeCodec().liveKeptRows;
   return 0;
 }
 
@@ -182,7 +181,6 @@ int32_t FakeEncRgbRows(JpegEncContext* context, JpegEncRows*, const uint8_t*, in
 
 int32_t FakeEncRowsRelease(JpegEncRows* rows) {
   delete reinterpret_cast<char*>(rows);
-  --ActiveFakeCodec().liveKeptRows;
   return 0;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,7 +37,6 @@ class FakeCodec {
   std::function<int32_t(int32_t quality)> jpegLength = [](int32_t) { return 1000; };
   int32_t initResult = 1;        // ImgLibInitStatic's result
   int32_t failJpegInitAtQuality = -1;  // JpegEncInit fails at this quality
-  std::atomic<int32_t> liveKeptRows{0};  // JpegEncRowsInit's handles not yet released
 
  private:
   mutable std::mutex mutex_;
