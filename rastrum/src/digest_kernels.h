@@ -20,6 +20,20 @@ struct DigestKernels {
                      uint64_t* digests);
 };
 
+// Digests of a group of rows side by side, in the digestRows layout.
+using DigestGroupFn = void (*)(const uint8_t* src, std::ptrdiff_t step, int32_t width, const uint32_t* key,
+                               uint64_t* digests);
+
+// digestRows by groups: `group` on each whole group of kGroup rows, `single`
+// on the rows left over.
+template <int kGroup>
+void DigestInGroups(DigestGroupFn group, DigestGroupFn single, const uint8_t* src, std::ptrdiff_t step, int32_t width,
+                    int32_t height, const uint32_t* key, uint64_t* digests) {
+  int32_t y = 0;
+  for (; y + kGroup <= height; y += kGroup) group(src + y * step, step, width, key, digests + 16 * std::ptrdiff_t{y});
+  for (; y < height; ++y) single(src + y * step, step, width, key, digests + 16 * std::ptrdiff_t{y});
+}
+
 const DigestKernels& Digest();
 const DigestKernels& DigestAt(SimdLevel level);
 

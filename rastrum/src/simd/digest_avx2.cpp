@@ -59,11 +59,7 @@ void DigestRowGroup(const uint8_t* src, std::ptrdiff_t step, int32_t width, cons
 void DigestRowsAvx2(const uint8_t* src, std::ptrdiff_t step, int32_t width, int32_t height, const uint32_t* key,
                     uint64_t* digests) {
   constexpr int kGroup = kManyVectorRegisters ? 2 : 1;
-  int32_t y = 0;
-  for (; y + kGroup <= height; y += kGroup)
-    DigestRowGroup<kGroup>(src + y * step, step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));
-  for (; y < height; ++y)
-    DigestRowGroup<1>(src + y * step, step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));
+  DigestInGroups<kGroup>(DigestRowGroup<kGroup>, DigestRowGroup<1>, src, step, width, height, key, digests);
 }
 
 }  // namespace

@@ -47,11 +47,7 @@ void DigestRowsAvx512(const uint8_t* src, std::ptrdiff_t step, int32_t width, in
                       uint64_t* digests) {
   // Eight rows keep sixteen sums in registers; a 32-bit build has eight.
   constexpr int kGroup = kManyVectorRegisters ? 8 : 1;
-  int32_t y = 0;
-  for (; y + kGroup <= height; y += kGroup)
-    DigestRowGroup<kGroup>(src + y * step, step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));
-  for (; y < height; ++y)
-    DigestRowGroup<1>(src + y * step, step, width, key, digests + 16 * static_cast<std::ptrdiff_t>(y));
+  DigestInGroups<kGroup>(DigestRowGroup<kGroup>, DigestRowGroup<1>, src, step, width, height, key, digests);
 }
 
 }  // namespace
