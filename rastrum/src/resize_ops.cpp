@@ -74,6 +74,18 @@ RowRange NewRows(const AxisPlan& rows, int32_t next, int32_t last, int32_t srcHe
 
 constexpr int32_t kCacheLine = 64;
 
+// The byte-weight row kernels step through a row from where their loads fall
+// on whole vectors, byte i of the row giving sample i. Started this many
+// samples into their buffer (which is aligned to a cache line), the samples
+// of a row whose first byte is at `row` take those steps' stores on whole
+// vectors too: stores split over two cache lines made the reduction of a
+// desktop new in every frame about a fourteenth slower.
+constexpr int32_t kSampleShiftLimit = kCacheLine / 2;
+int32_t SampleShift(const uint8_t* row) {
+  const auto toAligned = static_cast<int32_t>((0 - reinterpret_cast<std::uintptr_t>(row)) % kCacheLine);
+  return (kSampleShiftLimit - toAligned % kSampleShiftLimit) % kSampleShiftLimit;
+}
+
 constexpr ChannelOrder kIdentityOrder = {0, 1, 2};
 
 // The layout's channels; the identity where it has no order of its own.
@@ -104,14 +116,19 @@ void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout,
   const AxisPlans& plans = tables->axes;
   const ColumnPlan& columnPlan = tables->columnTables.Plan();
   const int32_t rowLength = g.srcWidth * samplesPerPixel;
-  const auto sampleRow = [&] { return AlignedVector<int16_t>(static_cast<std::size_t>(rowLength) + kResizeSampleSlack, 0); };
-  AlignedVector<int16_t> sampleRows[2] = {sampleRow(), sampleRow()};
-  const int16_t* const samples[2] = {sampleRows[0].data(), sampleRows[1].data()};
   const std::size_t slots = static_cast<std::size_t>(plans.rows.taps) + 1;
   std::vector<const uint8_t*> sources(slots);
   std::vector<int16_t> weights(slots);
   std::vector<int8_t> smallWeights(slots);
   for (int p = 0; p < planes.count; ++p) {
+    // Per plane, as the start of the samples follows the plane's alignment:
+    // the slack past the samples stays zero only while the start stays put.
+    const auto sampleRow = [&] {
+      return AlignedVector<int16_t>(static_cast<std::size_t>(rowLength) + kResizeSampleSlack + kSampleShiftLimit, 0);
+    };
+    AlignedVector<int16_t> sampleRows[2] = {sampleRow(), sampleRow()};
+    const int32_t shift = SampleShift(planes.src[p]);
+    int16_t* const samples[2] = {sampleRows[0].data() + shift, sampleRows[1].data() + shift};
     const auto rowPass = [&](int32_t y, int16_t* out) {
       if (plans.smallRows) {
         const int32_t count = GatherRows(plans.rows, y, planes.src[p], g.srcStep, sources.data(), smallWeights.data());
@@ -126,7 +143,7 @@ void ResizePlanes(const Planes& planes, const Geometry& g, const Layout& layout,
     for (int32_t y = 0; y < g.dstHeight; y += 2) {
       const int32_t rows = std::min(2, g.dstHeight - y);
       for (int32_t r = 0; r < rows; ++r) {
-        rowPass(y + r, sampleRows[r].data());
+        rowPass(y + r, samples[r]);
         // Where it pays, the rows that row y + r + 2 adds (after the first
         // row pass, row 1's too) are fetched while the next row pass and this
         // step's column pass run. The row pass reads its rows side by side,
