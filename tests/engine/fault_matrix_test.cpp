@@ -144,7 +144,10 @@ void ExpectNothingLeftOpen(FaultMatrixTest& test, const char* when) {
   EXPECT_EQ(test.pc.OpenResources(), "");
   EXPECT_EQ(test.state.worker, nullptr) << "capture thread";
   EXPECT_FALSE(test.engine.Codec().Loaded());
-  EXPECT_EQ(ProcessThreads(), test.threadsBefore);
+  // A joined thread can stay listed for a moment while the system takes it
+  // down (seen on a loaded machine); one left running stays listed.
+  EXPECT_TRUE(WaitUntil([&] { return ProcessThreads() == test.threadsBefore; }))
+      << ProcessThreads() << " threads, " << test.threadsBefore << " before";
 }
 
 const FaultCase kCases[] = {
