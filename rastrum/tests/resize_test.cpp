@@ -14,6 +14,7 @@
 
 using rastrum_test::AtLevel;
 using rastrum_test::Image;
+using rastrum_test::Placed;
 
 namespace {
 
@@ -478,6 +479,29 @@ TEST(ResizeKernels, SelectedLevelMatchesGenericToTheByte) {
               << "swapped, order " << order[0] << order[1] << order[2] << " mode " << mode << " " << s.srcWidth;
         }
       }
+}
+
+TEST(ResizeKernels, EveryLevelMatchesGenericAtEverySourceAlignment) {
+  // Rows on a step of whole cache lines, all at the same offset past one, so
+  // the row pass's aligned steps and where its samples start follow the offset.
+  constexpr int kWidth = 203, kHeight = 45, kStep = 832, kDstWidth = 83, kDstHeight = 20;
+  const int32_t order[3] = {2, 1, 0};
+  for (int offset : {0, 4, 8, 16, 28, 32, 48, 60, 63}) {
+    SCOPED_TRACE(offset);
+    const Placed src(static_cast<size_t>(kStep) * kHeight, offset, 91);
+    for (int bpp : {3, 4}) {
+      Image selected(kDstWidth, kDstHeight, 3, 3, 92), generic = selected;
+      const auto resizeInto = [&](Image& dst) {
+        return bpp == 3 ? ResizeC3(src.data(), kStep, kWidth, kHeight, dst.data(), dst.step(), kDstWidth,
+                                   kDstHeight, RASTRUM_RESIZE_SUPERSAMPLE)
+                        : ResizeSwapC4ToC3(src.data(), kStep, kWidth, kHeight, dst.data(), dst.step(), kDstWidth,
+                                           kDstHeight, RASTRUM_RESIZE_SUPERSAMPLE, order);
+      };
+      ASSERT_EQ(resizeInto(selected), 0);
+      AtLevel("generic", [&] { ASSERT_EQ(resizeInto(generic), 0); });
+      EXPECT_EQ(selected.Pixels(), generic.Pixels()) << "bpp " << bpp;
+    }
+  }
 }
 
 // ---- Arguments ----
