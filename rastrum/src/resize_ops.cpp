@@ -2,6 +2,7 @@
 // run row by row over the weight tables of both axes.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -79,7 +80,9 @@ constexpr int32_t kCacheLine = 64;
 // samples into their buffer (which is aligned to a cache line), the samples
 // of a row whose first byte is at `row` take those steps' stores on whole
 // vectors too: stores split over two cache lines made the reduction of a
-// desktop new in every frame about a fourteenth slower.
+// desktop new in every frame about a fourteenth slower. A plane's rows share
+// the first row's offset when its step is whole cache lines (a desktop's is);
+// other rows only lose the alignment, never the result.
 constexpr int32_t kSampleShiftLimit = kCacheLine / 2;
 int32_t SampleShift(const uint8_t* row) {
   const auto toAligned = static_cast<int32_t>((0 - reinterpret_cast<std::uintptr_t>(row)) % kCacheLine);

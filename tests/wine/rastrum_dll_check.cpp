@@ -111,6 +111,37 @@ void CheckDigests(CheckList& checks, HMODULE library) {
                "DigestRowsC4 of 20 pixels gives the NH sums");
 }
 
+using ResizeSwapFn = int32_t(__cdecl*)(const uint8_t*, int32_t, int32_t, int32_t, uint8_t*, int32_t, int32_t, int32_t,
+                                       int32_t, const int32_t*);
+
+// The capture path's reduction of a 32x4 desktop to 16x2, its rows 16 bytes
+// past a cache line (where the samples start shifted) and wide enough for the
+// vector kernels: each output pixel is the exact mean of its 2x2 pixels.
+void CheckResize(CheckList& checks, HMODULE library) {
+  auto resize = Bind<ResizeSwapFn>(checks, library, "ResizeSwapC4ToC3");
+  if (resize == nullptr) return;
+  constexpr int kWidth = 32, kHeight = 4, kStep = 4 * kWidth;
+  alignas(64) static uint8_t storage[64 + kStep * kHeight];
+  uint8_t* src = storage + 16;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      uint8_t* pixel = src + y * kStep + 4 * x;
+      pixel[0] = static_cast<uint8_t>(4 * x + 8 * y);
+      pixel[1] = 100;
+      pixel[2] = static_cast<uint8_t>(200 - 2 * x);
+      pixel[3] = 0xFF;
+    }
+  uint8_t dst[3 * 16 * 2];
+  const int32_t order[3] = {2, 1, 0};
+  bool exact = resize(src, kStep, kWidth, kHeight, dst, 3 * 16, 16, 2, 3, order) == 0;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 16; ++i) {
+      const uint8_t* pixel = dst + 3 * (16 * j + i);
+      exact = exact && pixel[0] == 199 - 4 * i && pixel[1] == 100 && pixel[2] == 8 * i + 16 * j + 6;
+    }
+  checks.Check(exact, "ResizeSwapC4ToC3 32x4 to 16x2, rows off a cache line, gives the 2x2 means");
+}
+
 }  // namespace
 
 int main() {
@@ -165,6 +196,7 @@ int main() {
   CheckEncoder(checks, library);
   CheckDigests(checks, library);
   CheckKeptRows(checks, library);
+  CheckResize(checks, library);
   FreeLibrary(library);
   return checks.Finish();
 }
