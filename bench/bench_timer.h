@@ -83,15 +83,25 @@ double CpuSecondsPerCall(Fn&& fn, double seconds = 0.5) {
   return (cpuNow() - cpuStart) / static_cast<double>(calls);
 }
 
-// The processor's model name, so figures from different machines are told apart.
+// The processor's model name with its family and model numbers (a virtual
+// machine's name may carry no model number), so figures from different
+// machines are told apart.
 inline std::string CpuModel() {
   std::ifstream info("/proc/cpuinfo");
-  for (std::string line; std::getline(info, line);) {
-    if (line.rfind("model name", 0) != 0) continue;
+  std::string name = "unknown processor", family, model;
+  // The first processor's "key<tabs>: value" lines end at an empty line.
+  for (std::string line; std::getline(info, line) && !line.empty();) {
     const size_t colon = line.find(':');
-    return colon == std::string::npos ? line : line.substr(line.find_first_not_of(' ', colon + 1));
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, line.find_last_not_of(" \t", colon - 1) + 1);
+    const size_t start = line.find_first_not_of(' ', colon + 1);
+    const std::string value = start == std::string::npos ? std::string() : line.substr(start);
+    if (key == "model name") name = value;
+    if (key == "cpu family") family = value;
+    if (key == "model") model = value;
   }
-  return "unknown processor";
+  if (family.empty() || model.empty()) return name;
+  return name + " (family " + family + ", model " + model + ")";
 }
 
 inline double MegapixelsPerSecond(int width, int height, double secondsPerCall) {

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
       rows.push_back(Measure(ours, EncodeOurs(vexa_bench::ScaledTo(image, 800, 480))));
     if (turbo.find(only) != std::string::npos) rows.push_back(Measure(turbo, EncodeTurbo(image)));
   }
+  std::printf("Processor: %s\n", vexa_bench::CpuModel().c_str());
   std::printf("| stream | size | bytes | ours ms | libjpeg-turbo ms | ratio |\n");
   std::printf("|---|---|---|---|---|---|\n");
   for (const Row& r : rows)

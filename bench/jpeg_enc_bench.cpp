@@ -70,6 +70,7 @@ int main() {
   }
 
   tjhandle compressor = tjInitCompress(), decoder = tjInitDecompress();
+  std::printf("Processor: %s\n", vexa_bench::CpuModel().c_str());
   std::printf("JPEG encode, quality 90, 4:2:0; Mpixel/s as median of timed rounds; ratio = ours / libjpeg-turbo\n");
   std::printf("| %-24s | %-9s | %8s | %8s | %5s | %8s | %8s | %6s | %6s |\n", "image", "size", "ours", "turbo", "ratio",
               "bytes", "turbo", "PSNR", "turbo");

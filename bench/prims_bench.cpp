@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
   const Frame photo = LoadFrame("photo-1920x1080.png");
   const Frame terminal = LoadFrame("terminal-1280x1024.png");
 
+  std::printf("Processor: %s\n", vexa_bench::CpuModel().c_str());
   std::printf("rastrum primitives against libyuv, median of alternating rounds; Mpx/s of source pixels\n\n");
   TableHeader("libyuv");
   BenchSwap(desktop);
