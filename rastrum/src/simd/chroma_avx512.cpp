@@ -2,8 +2,8 @@
 // the destination is 64-byte aligned, so their stores never split a cache
 // line; the samples before and after them go in one masked step each, which
 // reads and writes nothing beyond the row. Bytes are packed and interleaved
-// with one two-source byte permute each, which takes VBMI; without it the
-// AVX2 kernels stay.
+// with one byte permute per store (of two vectors, or of one where both
+// inputs fit it), which takes VBMI; without it the AVX2 kernels stay.
 #include "avx512_intrinsics.h"
 
 #include <array>
@@ -25,14 +25,24 @@ __mmask64 LowMask(int32_t bytes) {
 }
 
 // Loads and stores of a whole step, and of a step cut short to its first
-// `bytes` bytes.
+// `bytes` bytes. LoadHalves puts the first `bytes` bytes (32 at most) of a in
+// a vector's low half and those of b in its high half.
 struct Whole {
   static __m512i Load(const uint8_t* p, int32_t) { return _mm512_loadu_si512(p); }
+  static __m512i LoadHalves(const uint8_t* a, const uint8_t* b, int32_t) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a))),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), 1);
+  }
   static void Store(uint8_t* p, __m512i v, int32_t) { _mm512_storeu_si512(p, v); }
 };
 
 struct Part {
   static __m512i Load(const uint8_t* p, int32_t bytes) { return _mm512_maskz_loadu_epi8(LowMask(bytes), p); }
+  static __m512i LoadHalves(const uint8_t* a, const uint8_t* b, int32_t bytes) {
+    const auto mask = static_cast<__mmask32>(LowMask(bytes < 32 ? bytes : 32));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi8(mask, a)),
+                              _mm256_maskz_loadu_epi8(mask, b), 1);
+  }
   static void Store(uint8_t* p, __m512i v, int32_t bytes) { _mm512_mask_storeu_epi8(p, LowMask(bytes), v); }
 };
 
@@ -69,6 +79,16 @@ constexpr Picks AlternatePicks(int from) {
   for (int j = 0; j < 32; ++j) {
     picks[2 * j] = static_cast<uint8_t>(from + j);
     picks[2 * j + 1] = static_cast<uint8_t>(64 + from + j);
+  }
+  return picks;
+}
+
+// v[0], v[32], v[1], v[33], ...: the two halves of one vector alternating.
+constexpr Picks HalvesAlternatePicks() {
+  Picks picks{};
+  for (int j = 0; j < 32; ++j) {
+    picks[2 * j] = static_cast<uint8_t>(j);
+    picks[2 * j + 1] = static_cast<uint8_t>(32 + j);
   }
   return picks;
 }
@@ -128,10 +148,14 @@ struct MergePairsStep {
   uint8_t* dst;
   template <class Io>
   RASTRUM_VBMI void operator()(int32_t i, int32_t n) const {
-    __m512i first, second;
-    Interleave(Io::Load(even + i, n), Io::Load(odd + i, n), first, second);
-    Io::Store(dst + 2 * i, first, 2 * n);
-    Io::Store(dst + 2 * i + kStep, second, 2 * n - kStep);
+    // Each half step's even and odd samples side by side in one vector, so
+    // its store takes a one-source permute.
+    static constexpr Picks kHalves = HalvesAlternatePicks();
+    const __m512i halves = _mm512_loadu_si512(kHalves.data());
+    for (int32_t at = i; at < i + n; at += kStep / 2) {
+      const int32_t left = i + n - at;
+      Io::Store(dst + 2 * at, _mm512_permutexvar_epi8(halves, Io::LoadHalves(even + at, odd + at, left)), 2 * left);
+    }
   }
 };
 
