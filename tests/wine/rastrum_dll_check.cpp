@@ -142,6 +142,30 @@ void CheckResize(CheckList& checks, HMODULE library) {
   checks.Check(exact, "ResizeSwapC4ToC3 32x4 to 16x2, rows off a cache line, gives the 2x2 means");
 }
 
+using SemiPlanarFn = int32_t(__cdecl*)(const uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                       uint8_t*, int32_t, uint8_t*, int32_t, int32_t, int32_t);
+
+// The 4:2:0 planes' chroma interleaved into Cb, Cr pairs: 150 pairs written
+// one byte past a cache line, so a masked head, whole 64-pair steps and a
+// masked tail all run; the byte past the row stays as it was.
+void CheckSemiPlanar(CheckList& checks, HMODULE library) {
+  auto toSemiPlanar = Bind<SemiPlanarFn>(checks, library, "YCbCr420PlanarToSemiPlanar");
+  if (toSemiPlanar == nullptr) return;
+  constexpr int kWidth = 300, kPairs = kWidth / 2;
+  static uint8_t y[kWidth * 2], cb[kPairs], cr[kPairs], yOut[kWidth * 2];
+  alignas(64) static uint8_t storage[64 + 2 * kPairs + 1];
+  uint8_t* cbcr = storage + 1;
+  for (int i = 0; i < kPairs; ++i) {
+    cb[i] = static_cast<uint8_t>(i);
+    cr[i] = static_cast<uint8_t>(255 - i);
+  }
+  cbcr[2 * kPairs] = 0xEE;
+  bool paired = toSemiPlanar(y, kWidth, cb, kPairs, cr, kPairs, yOut, kWidth, cbcr, kWidth, kWidth, 2) == 0 &&
+                cbcr[2 * kPairs] == 0xEE;
+  for (int i = 0; i < kPairs; ++i) paired = paired && cbcr[2 * i] == i && cbcr[2 * i + 1] == 255 - i;
+  checks.Check(paired, "YCbCr420PlanarToSemiPlanar interleaves 150 Cb, Cr pairs");
+}
+
 }  // namespace
 
 int main() {
@@ -197,6 +221,7 @@ int main() {
   CheckDigests(checks, library);
   CheckKeptRows(checks, library);
   CheckResize(checks, library);
+  CheckSemiPlanar(checks, library);
   FreeLibrary(library);
   return checks.Finish();
 }
