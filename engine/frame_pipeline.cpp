@@ -40,6 +40,11 @@ int64_t RawFrameLength(int32_t format, int32_t width, int32_t height) {
   return 0;
 }
 
+// A raw frame's length once its last conversion gave `status`: none when the
+// conversion failed (a target too small for the format's subsampling), as
+// the buffer then holds no frame but whatever was there before.
+int32_t Packed(int32_t status, int32_t length) { return status < 0 ? 0 : length; }
+
 }  // namespace
 
 FramePipeline::~FramePipeline() { ReleaseCodecState(); }
@@ -232,27 +237,28 @@ int32_t FramePipeline::PackYuv420(const uint8_t* source, int32_t tw, int32_t th)
   const int32_t length = static_cast<int32_t>(RawFrameLength(FrameYuv420SemiPlanar, tw, th));
   uint8_t* o = output_.data();
   if (codec_.RGB888ToYCbCr420SemiPlanarJPEG != nullptr) {
-    codec_.RGB888ToYCbCr420SemiPlanarJPEG(source, 3 * tw, o, tw, o + plane, 2 * (tw / 2), tw, th);
-    return length;
+    return Packed(codec_.RGB888ToYCbCr420SemiPlanarJPEG(source, 3 * tw, o, tw, o + plane, 2 * (tw / 2), tw, th),
+                  length);
   }
   if (!ThreePassBuffers(tw, th)) return 0;
   const int32_t hw = tw / 2;
   const size_t hh = static_cast<size_t>(th / 2);
   uint8_t* p = planar_.data();
   uint8_t* s = scratch_.data();
-  codec_.RGB888ToYCbCr444PlanarJPEG(source, 3 * tw, p, p + plane, p + 2 * plane, tw, tw, th);
-  codec_.YCbCr444PlanarTo420Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw,
-                                   s + plane + static_cast<size_t>(hw) * hh, hw, tw, th);
-  codec_.YCbCr420PlanarToSemiPlanar(s, tw, s + plane, hw, s + plane + static_cast<size_t>(hw) * hh, hw, o, tw,
-                                    o + plane, 2 * hw, tw, th);
-  return length;
+  if (codec_.RGB888ToYCbCr444PlanarJPEG(source, 3 * tw, p, p + plane, p + 2 * plane, tw, tw, th) < 0) return 0;
+  if (codec_.YCbCr444PlanarTo420Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw,
+                                       s + plane + static_cast<size_t>(hw) * hh, hw, tw, th) < 0) {
+    return 0;
+  }
+  return Packed(codec_.YCbCr420PlanarToSemiPlanar(s, tw, s + plane, hw, s + plane + static_cast<size_t>(hw) * hh, hw, o,
+                                                  tw, o + plane, 2 * hw, tw, th),
+                length);
 }
 
 int32_t FramePipeline::PackYuv422(const uint8_t* source, int32_t tw, int32_t th) {
   const int32_t length = static_cast<int32_t>(RawFrameLength(FrameYuv422Interleaved, tw, th));
   if (codec_.RGB888ToYCbCr422InterleavedJPEG != nullptr) {
-    codec_.RGB888ToYCbCr422InterleavedJPEG(source, 3 * tw, output_.data(), 2 * tw, tw, th);
-    return length;
+    return Packed(codec_.RGB888ToYCbCr422InterleavedJPEG(source, 3 * tw, output_.data(), 2 * tw, tw, th), length);
   }
   if (!ThreePassBuffers(tw, th)) return 0;
   const size_t plane = static_cast<size_t>(tw) * static_cast<size_t>(th);
@@ -260,11 +266,14 @@ int32_t FramePipeline::PackYuv422(const uint8_t* source, int32_t tw, int32_t th)
   const size_t crOffset = static_cast<size_t>(th) * static_cast<size_t>(tw + hw);
   uint8_t* p = planar_.data();
   uint8_t* s = scratch_.data();
-  codec_.RGB888ToYCbCr444PlanarJPEG(source, 3 * tw, p, p + plane, p + 2 * plane, tw, tw, th);
-  codec_.YCbCr444PlanarTo422Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw, s + crOffset, hw, tw,
-                                   th);
-  codec_.YCbCr422PlanarToInterleaved(s, tw, s + plane, hw, s + crOffset, hw, output_.data(), 2 * tw, tw, th);
-  return length;
+  if (codec_.RGB888ToYCbCr444PlanarJPEG(source, 3 * tw, p, p + plane, p + 2 * plane, tw, tw, th) < 0) return 0;
+  if (codec_.YCbCr444PlanarTo422Planar(p, tw, p + plane, tw, p + 2 * plane, tw, s, tw, s + plane, hw, s + crOffset, hw,
+                                       tw, th) < 0) {
+    return 0;
+  }
+  return Packed(
+      codec_.YCbCr422PlanarToInterleaved(s, tw, s + plane, hw, s + crOffset, hw, output_.data(), 2 * tw, tw, th),
+      length);
 }
 
 }  // namespace vexa

@@ -1,6 +1,6 @@
 // The raw YCbCr frames made in one pass are byte for byte those of the three
 // passes a library without the one-pass exports is used with, with the real
-// codec library at every kernel level.
+// codec library at every kernel level; a size neither can pack is no frame.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -89,6 +89,32 @@ TEST_F(RawFrameIdentityTest, OnePassFramesEqualThoseOfThreePasses) {
             << level << " " << p.name << " " << p.width << "x" << p.height << " to " << c.target.width << "x"
             << c.target.height << " format " << format;
       }
+    }
+  }
+}
+
+// One column has no pixel pair to share chroma, one row no pair of rows: the
+// library refuses them, and the buffer would be sent holding an older frame.
+TEST_F(RawFrameIdentityTest, ASizeTheFormatCannotSubsampleGivesNoFrame) {
+  struct Case {
+    FrameSize size;
+    int32_t format;
+  };
+  const Case cases[] = {
+      {{1, 8}, FrameYuv422Interleaved}, {{1, 8}, FrameYuv420SemiPlanar}, {{8, 1}, FrameYuv420SemiPlanar}};
+  const CodecApi* apis[] = {&library.Api(), &threePasses};
+  for (const CodecApi* api : apis) {
+    FramePipeline pipeline(*api, nullptr);
+    for (const Case& c : cases) {
+      // A frame of the device's size first, so that the buffer holds bytes.
+      const Picture large = NoisePicture(64, 64);
+      ASSERT_TRUE(pipeline.Capture(large.bgr.data(), 64, 64, 3 * 64, SourceRgb888, 0));
+      ASSERT_GT(pipeline.Produce(64, 64, c.format, 90), 0);
+      const Picture p = NoisePicture(c.size.width, c.size.height);
+      ASSERT_TRUE(pipeline.Capture(p.bgr.data(), p.width, p.height, 3 * p.width, SourceRgb888, 0));
+      EXPECT_EQ(pipeline.Produce(p.width, p.height, c.format, 90), 0)
+          << (api == &threePasses ? "three passes " : "one pass ") << p.width << "x" << p.height << " format "
+          << c.format;
     }
   }
 }
